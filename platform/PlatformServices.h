@@ -1,0 +1,28 @@
+#pragma once
+// What the core needs of the operating system, handed to TForm1 when it is built.
+#include "platform/HostLookup.h"
+#include "platform/IcmpSocket.h"
+#include "platform/LanguageModule.h"
+#include "platform/NetworkEnumeration.h"
+#include "platform/ProcessExit.h"
+#include "platform/ShellOpen.h"
+#include "platform/WildcardListing.h"
+
+#include <memory>
+
+namespace platform {
+
+struct PlatformServices {
+    std::unique_ptr<NetworkEnumeration> network;
+    std::unique_ptr<WildcardListing> files;
+    std::unique_ptr<HostLookup> hosts;
+    std::unique_ptr<IcmpSocket> icmp;
+    std::unique_ptr<ShellOpen> shell;
+    std::unique_ptr<LanguageModule> language;
+    std::unique_ptr<ProcessExit> process;
+};
+
+// The real services of the platform the program is built for.
+PlatformServices makePlatformServices();
+
+} // namespace platform

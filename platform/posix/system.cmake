@@ -1,0 +1,1 @@
+add_library(varnolet_posix_system INTERFACE)
