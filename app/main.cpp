@@ -1,0 +1,16 @@
+// Start-up: the application object, its title, the main window with its load step,
+// then the event loop until the window is closed.
+#include "app/TForm1.h"
+#include "platform/PlatformServices.h"
+#include "ui/ApplicationFactory.h"
+
+int main(int argc, char** argv) {
+    std::unique_ptr<ui::Application> application = ui::makeApplication(argc, argv);
+    application->setTitle("Varnolet");
+    platform::PlatformServices services = platform::makePlatformServices();
+    TForm1 form(*application, services);
+    Form1 = &form;
+    form.FormCreate(form);
+    application->run(form);
+    return 0;
+}
