@@ -6,6 +6,16 @@
 
 namespace {
 
+// The longest path a wildcard listing takes. It also bounds the descent, so a tree
+// deeper than the stack could hold ends where its paths grow too long.
+constexpr std::size_t kLongestPath = 32767;
+
+std::unique_ptr<platform::FileListing> openListing(platform::WildcardListing& files, const std::string& pattern,
+                                                   platform::FindData& first) {
+    if (pattern.size() > kLongestPath) return nullptr;
+    return files.findFirst(pattern, first);
+}
+
 void endWithBackslash(std::string& path) {
     if (!path.empty() && path.back() != '\\') path += '\\';
 }
@@ -17,7 +27,7 @@ void TForm1::SearchTree(std::string path) {
     if (!ChSub.checked()) return;
     endWithBackslash(path);
     platform::FindData entry;
-    std::unique_ptr<platform::FileListing> listing = Services.files->findFirst(path + "*.*", entry);
+    std::unique_ptr<platform::FileListing> listing = openListing(*Services.files, path + "*.*", entry);
     if (!listing) return;
     do {
         if (entry.cFileName == "." || entry.cFileName == "..") continue;
@@ -30,7 +40,7 @@ void TForm1::SearchDir(std::string path) {
     endWithBackslash(path);
     const std::string mask = Edit1.text();
     platform::FindData entry;
-    std::unique_ptr<platform::FileListing> listing = Services.files->findFirst(path + mask, entry);
+    std::unique_ptr<platform::FileListing> listing = openListing(*Services.files, path + mask, entry);
     if (!listing) return;
     do {
         if (!entry.cFileName.empty()) ResList.add(path + entry.cFileName);

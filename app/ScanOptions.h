@@ -1,0 +1,22 @@
+#pragma once
+// The command line of varnolet-scan.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ScanOptions {
+    bool disks = false;
+    bool printers = false;
+    std::optional<std::string> filesMask;
+    bool subfolders = false;
+    bool help = false;
+};
+
+struct ParsedScanOptions {
+    std::optional<ScanOptions> options;
+    std::string error; // set when options is empty
+};
+
+ParsedScanOptions parseScanOptions(const std::vector<std::string>& arguments);
+
+extern const char* const kScanUsage;
