@@ -47,7 +47,9 @@ void TForm1::EnumShares(const std::string& hostName, const std::string& address,
             platform::NetResource record;
             std::memcpy(&record, buffer.data() + i * sizeof record, sizeof record);
             const std::string remainder = removeAll(record.lpRemoteName ? record.lpRemoteName : "", prefix);
-            const std::string path = "\\\\" + hostName + remainder;
+            std::string path = "\\\\";
+            path += hostName;
+            path += remainder;
             if (ChFile.checked()) {
                 Label2.setCaption(path);
                 SearchTree(path);
