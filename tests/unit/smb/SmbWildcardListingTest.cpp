@@ -1,0 +1,111 @@
+#include "platform/posix/SmbWildcardListing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::FindData;
+using platform::FolderEntries;
+
+namespace {
+
+constexpr std::uint32_t kDir = platform::FILE_ATTRIBUTE_DIRECTORY;
+constexpr std::uint32_t kFile = platform::FILE_ATTRIBUTE_NORMAL;
+
+// Folders in memory, keyed "HOST|SHARE\dir\"; counts the reads made of each.
+class MemoryFolders final : public platform::FolderSource {
+public:
+    explicit MemoryFolders(std::map<std::string, FolderEntries> folders) : folders_(std::move(folders)) {}
+    std::shared_ptr<const FolderEntries> read(const std::string& host, const std::string& folder) override {
+        const std::string key = host + "|" + folder;
+        ++reads[key];
+        const auto found = folders_.find(key);
+        if (found == folders_.end()) return nullptr;
+        return std::make_shared<FolderEntries>(found->second);
+    }
+    std::map<std::string, int> reads;
+
+private:
+    std::map<std::string, FolderEntries> folders_;
+};
+
+struct Fixture : testing::Test {
+    Fixture() {
+        auto source = std::make_unique<MemoryFolders>(std::map<std::string, FolderEntries>{
+            {"PC1|DOCS\\",
+             {{".", kDir}, {"..", kDir}, {"report.txt", kFile}, {"2004", kDir}, {"Notes.TXT", kFile | 0x02},
+              {"image.png", kFile}}},
+            {"PC1|DOCS\\2004\\", {{".", kDir}, {"..", kDir}, {"report.txt", kFile}}},
+            {"PC1|EMPTY\\", {}},
+        });
+        folders = source.get();
+        listing = std::make_unique<platform::SmbWildcardListing>(std::move(source));
+    }
+
+    // Every entry that a listing of `pattern` yields, "name/attributes".
+    std::vector<std::string> list(const std::string& pattern) {
+        FindData entry;
+        std::unique_ptr<platform::FileListing> open = listing->findFirst(pattern, entry);
+        std::vector<std::string> names;
+        if (!open) return names;
+        do names.push_back(entry.cFileName + "/" + std::to_string(entry.dwFileAttributes));
+        while (open->findNext(entry));
+        return names;
+    }
+
+    MemoryFolders* folders = nullptr;
+    std::unique_ptr<platform::SmbWildcardListing> listing;
+};
+
+using SmbWildcardListing = Fixture;
+using Names = std::vector<std::string>;
+
+TEST_F(SmbWildcardListing, ListsTheMatchesInTheServersOrderWithTheirAttributes) {
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.txt)"), (Names{"report.txt/128", "Notes.TXT/130"}));
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.*)"), (Names{"./16", "../16", "report.txt/128", "2004/16", "Notes.TXT/130",
+                                                "image.png/128"}));
+    EXPECT_EQ(list(R"(\\PC1\DOCS\2004\report.txt)"), (Names{"report.txt/128"}));
+}
+
+TEST_F(SmbWildcardListing, FindsNothingForNoMatchAnEmptyMaskOrAFolderItCannotRead) {
+    EXPECT_TRUE(list(R"(\\PC1\DOCS\*.doc)").empty());
+    EXPECT_TRUE(list(R"(\\PC1\EMPTY\*.*)").empty());
+    EXPECT_TRUE(list(R"(\\PC1\DOCS\)").empty());
+    EXPECT_TRUE(list(R"(\\PC1\GONE\*.*)").empty());
+    EXPECT_TRUE(list(R"(\\PC1\*.*)").empty());
+    EXPECT_EQ(folders->reads.count("PC1|DOCS\\"), 1u) << "the empty mask needs no read";
+}
+
+TEST_F(SmbWildcardListing, ReadsAFolderOnceForItsMaskListingAndItsWalk) {
+    // A search with subfolders: mask, walk, then the same for the subfolder.
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.txt)").size(), 2u);
+    FindData entry;
+    std::unique_ptr<platform::FileListing> walk = listing->findFirst(R"(\\PC1\DOCS\*.*)", entry);
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(list(R"(\\PC1\DOCS\2004\*.txt)").size(), 1u);
+    EXPECT_EQ(list(R"(\\PC1\DOCS\2004\*.*)").size(), 3u);
+    // The walk of the top folder goes on from its own copy of the entries.
+    std::vector<std::string> rest;
+    while (walk->findNext(entry)) rest.push_back(entry.cFileName);
+    EXPECT_EQ(rest, (std::vector<std::string>{"..", "report.txt", "2004", "Notes.TXT", "image.png"}));
+
+    EXPECT_EQ(folders->reads["PC1|DOCS\\"], 1);
+    EXPECT_EQ(folders->reads["PC1|DOCS\\2004\\"], 1);
+    EXPECT_EQ(listing->folderReads(), 2u);
+
+    // A later search reads the folder afresh.
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.txt)").size(), 2u);
+    EXPECT_EQ(folders->reads["PC1|DOCS\\"], 2);
+    EXPECT_EQ(listing->folderReads(), 3u);
+}
+
+TEST_F(SmbWildcardListing, AFailedReadIsNotKept) {
+    EXPECT_TRUE(list(R"(\\PC1\GONE\*.txt)").empty());
+    EXPECT_TRUE(list(R"(\\PC1\GONE\*.*)").empty());
+    EXPECT_EQ(folders->reads["PC1|GONE\\"], 2);
+}
+
+} // namespace
