@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <net/if.h>
@@ -29,9 +30,17 @@ bool writeSetting(const char* path, const char* value) {
     return static_cast<bool>(out);
 }
 
+// Enters a new namespace, or the named one.
+std::string enter(const std::string& name) {
+    if (name.empty()) return ::unshare(CLONE_NEWNET) == 0 ? "" : failure("unshare(CLONE_NEWNET)");
+    const platform::UniqueFd handle(::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle) return failure("opening the namespace");
+    return ::setns(handle.get(), CLONE_NEWNET) == 0 ? "" : failure("setns");
+}
+
 // Sets up the namespace; an empty text means ready.
-std::string prepare(const OwnNetworkSettings& settings) {
-    if (::unshare(CLONE_NEWNET) != 0) return failure("unshare(CLONE_NEWNET)");
+std::string prepare(const std::string& name, const OwnNetworkSettings& settings) {
+    if (std::string problem = enter(name); !problem.empty()) return problem;
     if (settings.loopbackUp) {
         const platform::UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         ifreq request{};
@@ -57,9 +66,7 @@ void send(int fd, const std::string& text) {
     }
 }
 
-} // namespace
-
-OwnNetworkRun runInOwnNetwork(const OwnNetworkSettings& settings, const std::function<std::string()>& body) {
+OwnNetworkRun run(const std::string& name, const OwnNetworkSettings& settings, const std::function<std::string()>& body) {
     int ends[2];
     if (::pipe(ends) != 0) return {false, failure("pipe")};
     platform::UniqueFd reading(ends[0]);
@@ -67,7 +74,7 @@ OwnNetworkRun runInOwnNetwork(const OwnNetworkSettings& settings, const std::fun
     const pid_t child = ::fork();
     if (child < 0) return {false, failure("fork")};
     if (child == 0) {
-        const std::string problem = prepare(settings);
+        const std::string problem = prepare(name, settings);
         if (!problem.empty()) {
             send(writing.get(), problem);
             ::_exit(kNotMade);
@@ -89,4 +96,15 @@ OwnNetworkRun runInOwnNetwork(const OwnNetworkSettings& settings, const std::fun
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {true, "the child did not end normally: " + text};
     if (WEXITSTATUS(status) == kNotMade) return {false, text};
     return {true, text};
+}
+
+} // namespace
+
+OwnNetworkRun runInOwnNetwork(const OwnNetworkSettings& settings, const std::function<std::string()>& body) {
+    return run("", settings, body);
+}
+
+OwnNetworkRun runInNamedNetwork(const std::string& name, const OwnNetworkSettings& settings,
+                                const std::function<std::string()>& body) {
+    return run(name, settings, body);
 }

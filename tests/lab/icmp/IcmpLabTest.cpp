@@ -1,0 +1,106 @@
+#include "platform/posix/IcmpEchoSocket.h"
+
+#include "platform/posix/UniqueFd.h"
+#include "tests/lab/icmp/ScratchNetwork.h"
+#include "tests/unit/posix/OwnNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <vector>
+
+using platform::EchoRequest;
+using platform::IcmpEchoSocket;
+
+namespace {
+
+// An echo reply: a 20-byte IP header and the 52-byte message. An unreachable report:
+// IP and ICMP headers, then the request's IP header and the whole request quoted.
+constexpr int kReplyBytes = 72;
+constexpr int kReportBytes = 100;
+
+struct LabHost {
+    std::string name, address, role;
+};
+
+std::vector<LabHost> labHosts(std::initializer_list<const char*> roles) {
+    std::ifstream in(VARNOLET_LAB_HOSTS);
+    std::vector<LabHost> hosts;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        LabHost host;
+        std::string ns, workgroup;
+        std::getline(fields, host.name, '\t');
+        std::getline(fields, ns, '\t');
+        std::getline(fields, host.address, '\t');
+        std::getline(fields, workgroup, '\t');
+        std::getline(fields, host.role, '\t');
+        for (const char* role : roles)
+            if (host.role == role) hosts.push_back(host);
+    }
+    return hosts;
+}
+
+bool canOpen(int type) { return platform::UniqueFd(::socket(AF_INET, type, IPPROTO_ICMP)).get() >= 0; }
+
+// Which kinds of ICMP socket the process may open here.
+std::string allowedKinds() {
+    return std::string(canOpen(SOCK_RAW) ? "raw" : "") + (canOpen(SOCK_DGRAM) ? "datagram" : "") + " only";
+}
+
+std::uint16_t nextSequence() {
+    static std::uint16_t sequence = 0;
+    return ++sequence;
+}
+
+} // namespace
+
+TEST(IcmpLab, ServersAndPingOnlyHostsAnswer) {
+    const auto hosts = labHosts({"master", "member", "ping-only"});
+    ASSERT_GE(hosts.size(), 2u) << "hosts.tsv names the lab's hosts";
+    IcmpEchoSocket socket;
+    for (const LabHost& host : hosts) EXPECT_EQ(socket.exchange(EchoRequest{host.address, nextSequence(), 1000}), kReplyBytes) << host.name;
+}
+
+TEST(IcmpLab, AnAddressWithNothingBehindItIsSilentWithinTheProbeWait) {
+    const auto nobody = labHosts({"unassigned"});
+    ASSERT_FALSE(nobody.empty());
+    EXPECT_EQ(IcmpEchoSocket().exchange(EchoRequest{nobody.front().address, nextSequence(), 100}), 0);
+}
+
+// The client's own failed address resolution reports the probe unreachable after a
+// few seconds at most.
+TEST(IcmpLab, AnUnreachableReportAboutTheProbeIsItsAnswer) {
+    const auto nobody = labHosts({"unassigned"});
+    ASSERT_FALSE(nobody.empty());
+    EXPECT_EQ(IcmpEchoSocket().exchange(EchoRequest{nobody.front().address, nextSequence(), 8000}), kReportBytes);
+}
+
+// The same answers through each kind of socket, in namespaces where the test decides
+// which kind the system allows.
+TEST(IcmpLab, BothSocketKindsCountRepliesAndReportsAlike) {
+    const ScratchNetwork network;
+    ASSERT_EQ(network.problem(), "");
+    struct Kind {
+        const char* name;
+        OwnNetworkSettings settings;
+    };
+    const Kind kinds[] = {
+        {"raw only", {.pingGroupRange = "1 0"}},
+        {"datagram only", {.pingGroupRange = "0 2147483647", .asNobody = true}},
+    };
+    for (const Kind& kind : kinds) {
+        const OwnNetworkRun run = runInNamedNetwork(network.nearName(), kind.settings, [] {
+            IcmpEchoSocket socket;
+            const int reply = socket.exchange(EchoRequest{ScratchNetwork::kFar, 1, 1000});
+            const int report = socket.exchange(EchoRequest{ScratchNetwork::kNobody, 2, 3000});
+            return allowedKinds() + ": " + std::to_string(reply) + " " + std::to_string(report);
+        });
+        ASSERT_TRUE(run.ran) << run.text;
+        EXPECT_EQ(run.text, std::string(kind.name) + ": " + std::to_string(kReplyBytes) + " " + std::to_string(kReportBytes));
+    }
+}
