@@ -2,7 +2,7 @@
 // The network neighbourhood over libsmbclient: the root holds the SMB provider, the
 // provider its workgroups, each workgroup its servers, each server its shares.
 // Browse lists are read over SMB1 (servers serve them over nothing else), shares over
-// the best protocol the server offers.
+// the best protocol the server offers. Every scope is taken as the global network.
 #include "platform/NetworkEnumeration.h"
 #include "platform/posix/SmbSession.h"
 
