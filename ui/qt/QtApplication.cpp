@@ -1,0 +1,76 @@
+#include "ui/qt/QtApplication.h"
+
+#include "ui/ApplicationFactory.h"
+#include "ui/qt/MessageDialog.h"
+
+#include <QIcon>
+
+// The window icon is compiled into this static library, whose resources must be
+// registered by name (from the global namespace, as the macro requires).
+static void registerResources() { Q_INIT_RESOURCE(varnolet); }
+
+namespace ui {
+
+QtApplication::QtApplication(int& argc, char** argv) : qt_(argc, argv) {
+    registerResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/varnolet/varnolet-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    // Whether closing a window ends the program is the Application's rule, not Qt's.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtApplication::~QtApplication() = default;
+
+void QtApplication::processMessages() {
+    // Also runs the list views' batch timers that are due.
+    QCoreApplication::processEvents();
+}
+
+void QtApplication::showMessage(const std::string& text) {
+    MessageDialog box(QString::fromStdString(title()), QString::fromStdString(text), MessageDialog::Buttons::Ok,
+                      MessageDialog::Icon::None);
+    box.ask();
+}
+
+int QtApplication::messageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    MessageDialog box(QString::fromStdString(caption), QString::fromStdString(text),
+                      (flags & 0xF) == MB_YESNO ? MessageDialog::Buttons::YesNo : MessageDialog::Buttons::Ok,
+                      (flags & 0xF0) == MB_ICONERROR ? MessageDialog::Icon::Error : MessageDialog::Icon::None);
+    return box.ask();
+}
+
+void QtApplication::showErrorReport(const std::string& text) {
+    MessageDialog box(QString::fromStdString(title()), QString::fromStdString(text), MessageDialog::Buttons::Ok,
+                      MessageDialog::Icon::Error);
+    box.ask();
+}
+
+void QtApplication::show(Form& form) {
+    std::unique_ptr<FormWindow>& window = windows_[&form];
+    if (!window) window = std::make_unique<FormWindow>(form, *this);
+    window->show();
+    window->activateWindow();
+}
+
+void QtApplication::run(Form& mainForm) {
+    show(mainForm);
+    if (!quitRequested_) QApplication::exec();
+    windows_.clear();
+}
+
+FormWindow* QtApplication::window(const Form& form) const {
+    const auto it = windows_.find(&form);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void QtApplication::quit() {
+    quitRequested_ = true;
+    QCoreApplication::exit(0);
+}
+
+std::unique_ptr<Application> makeApplication(int& argc, char** argv) {
+    return std::make_unique<QtApplication>(argc, argv);
+}
+
+} // namespace ui

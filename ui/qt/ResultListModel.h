@@ -1,0 +1,39 @@
+#pragma once
+// The rows of a ListBox as a Qt item model. It reads the texts from the ListBox itself
+// (no copy), and tells the view of appended rows in batches: laying the view out again
+// after every appended row would make a long scan that pumps after each entry
+// quadratic. Clearing the list resets the view at once.
+#include "ui/Controls.h"
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace ui {
+
+class ResultListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // The longest the view waits to hear of appended rows.
+    static constexpr int kBatchMilliseconds = 50;
+
+    ResultListModel(const ListBox& list, int rowHeight);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The ListBox's entries changed.
+    void itemsChanged();
+    // Tells the view of every row appended so far.
+    void flush();
+
+private:
+    const ListBox& list_;
+    int rowHeight_;
+    // The rows the view has been told of.
+    int shown_ = 0;
+    QElapsedTimer sinceFlush_;
+    QTimer flushTimer_;
+};
+
+} // namespace ui
