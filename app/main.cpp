@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     platform::PlatformServices services = platform::makePlatformServices();
     TForm1 form(*application, services);
     Form1 = &form;
-    form.FormCreate(form);
+    // As the framework runs a creation handler: an exception that escapes it is
+    // reported, and start-up goes on.
+    application->invoke([&form] { form.FormCreate(form); });
     application->run(form);
     return 0;
 }
