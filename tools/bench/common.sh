@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# What the network benchmarks share: the lab, the programs, timing. Sourced, not run.
+# Each benchmark runs as root against the lab; when the lab is not up it is brought up
+# for the benchmark and taken down afterwards.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+lab=$top/tools/lab/lab
+readonly top lab
+
+bench_fail() { echo "bench: $*" >&2; exit 1; }
+
+# Re-runs the calling benchmark inside `lab run` when the lab is not up.
+bench_need_lab() { # "$0" "$@" of the benchmark
+    [[ $(id -u) -eq 0 ]] || bench_fail "needs root (the lab runs in network namespaces)"
+    "$lab" status >/dev/null || exec "$lab" run "$@"
+}
+
+bench_need_scan() { # BUILD_DIR -> path of varnolet-scan
+    [[ -x $1/varnolet-scan ]] || bench_fail "no $1/varnolet-scan: build it first (cmake --build $1 --target varnolet-scan)"
+    echo "$1/varnolet-scan"
+}
+
+# Runs CMD and sets VAR to its wall time in seconds.
+bench_time() { # VAR CMD...
+    local -n bench_seconds=$1 # the caller's VAR
+    shift
+    local start=$EPOCHREALTIME
+    "$@"
+    # shellcheck disable=SC2034
+    bench_seconds=$(awk -v a="${start/,/.}" -v b="${EPOCHREALTIME/,/.}" 'BEGIN { printf "%.3f", b - a }')
+}
+
+bench_median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+
+# The lab servers as "NAME ADDRESS" lines, and the disk shares that a search visits.
+bench_servers() { awk -F'\t' '!/^#/ && ($5 == "master" || $5 == "member") { print $1, $3 }' "$top/tools/lab/hosts.tsv"; }
+bench_searched_shares() { awk -F'\t' '!/^#/ && $2 == "Disk" && $1 !~ /\$$/ { print $1 }' "$top/tools/lab/shares.tsv"; }
