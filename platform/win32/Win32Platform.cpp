@@ -1,0 +1,24 @@
+#include "platform/PlatformServices.h"
+#include "platform/win32/Win32HostLookup.h"
+#include "platform/win32/Win32IcmpSocket.h"
+#include "platform/win32/Win32LanguageModule.h"
+#include "platform/win32/Win32NetworkEnumeration.h"
+#include "platform/win32/Win32ProcessExit.h"
+#include "platform/win32/Win32ShellOpen.h"
+#include "platform/win32/Win32WildcardListing.h"
+
+namespace platform {
+
+PlatformServices makePlatformServices() {
+    PlatformServices services;
+    services.network = std::make_unique<win32::Win32NetworkEnumeration>();
+    services.files = std::make_unique<win32::Win32WildcardListing>();
+    services.hosts = std::make_unique<win32::Win32HostLookup>();
+    services.icmp = std::make_unique<win32::Win32IcmpSocket>();
+    services.shell = std::make_unique<win32::Win32ShellOpen>();
+    services.language = std::make_unique<win32::Win32LanguageModule>();
+    services.process = std::make_unique<win32::Win32ProcessExit>();
+    return services;
+}
+
+} // namespace platform

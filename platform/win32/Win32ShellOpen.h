@@ -1,0 +1,13 @@
+#pragma once
+// The shell's "open" verb through ShellExecuteW.
+#include "platform/ShellOpen.h"
+
+namespace platform::win32 {
+
+class Win32ShellOpen final : public ShellOpen {
+public:
+    // True when ShellExecuteW's result is above 32, the shell's rule for success.
+    bool open(const std::string& file) override;
+};
+
+} // namespace platform::win32
