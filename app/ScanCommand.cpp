@@ -1,6 +1,7 @@
 #include "app/ScanCommand.h"
 
 #include "app/TForm1.h"
+#include "platform/posix/SmbWildcardListing.h"
 #include "ui/headless/HeadlessApplication.h"
 
 #include <cstdio>
@@ -67,6 +68,10 @@ int runScanCommand(const ScanOptions& options) {
     application.show(form);
     application.userClick(form.Button1);
 
+    if (options.stats) {
+        if (const auto* smb = dynamic_cast<const platform::SmbWildcardListing*>(services.files.get()))
+            std::fprintf(stderr, "stats: listings=%zu\n", smb->folderReads());
+    }
     form.ResList.setPeer(nullptr);
     form.Label1.setPeer(nullptr);
     form.Label2.setPeer(nullptr);

@@ -1,13 +1,16 @@
 #include "app/ScanOptions.h"
 
 const char* const kScanUsage =
-    "Usage: varnolet-scan [--disks] [--printers] | --files MASK [--subfolders]\n"
+    "Usage: varnolet-scan [--disks] [--printers] [--stats]\n"
+    "       varnolet-scan --files MASK [--subfolders] [--stats]\n"
     "Scans the local network for shared disks and printers, or for files whose names\n"
     "match MASK on the shared disks, and prints each result as a UNC path.\n"
     "  --disks          list shared disks\n"
     "  --printers       list shared printers\n"
     "  --files MASK     list files matching the wildcard MASK (such as *.txt)\n"
     "  --subfolders     with --files, search every subfolder too\n"
+    "  --stats          at the end, print on standard error how many folder\n"
+    "                   listings were fetched from the network\n"
     "  --help           show this text\n";
 
 ParsedScanOptions parseScanOptions(const std::vector<std::string>& arguments) {
@@ -20,6 +23,8 @@ ParsedScanOptions parseScanOptions(const std::vector<std::string>& arguments) {
             options.printers = true;
         } else if (a == "--subfolders") {
             options.subfolders = true;
+        } else if (a == "--stats") {
+            options.stats = true;
         } else if (a == "--help") {
             options.help = true;
         } else if (a == "--files") {

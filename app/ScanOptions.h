@@ -10,6 +10,7 @@ struct ScanOptions {
     std::optional<std::string> filesMask;
     bool subfolders = false;
     bool help = false;
+    bool stats = false; // tell how many folder listings went to the network
 };
 
 struct ParsedScanOptions {

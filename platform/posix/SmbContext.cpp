@@ -47,6 +47,9 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
     smbc_setUser(context, "");
     smbc_setFunctionAuthDataWithContext(context, anonymous);
     smbc_setTimeout(context, kTimeoutMs);
+    // The library's own messages must never mix with a program's results on stdout.
+    smbc_setOptionDebugToStderr(context, 1);
+    smbc_setDebug(context, 0);
     if (!smbc_init_context(context)) {
         smbc_free_context(context, 1);
         return nullptr;
