@@ -40,8 +40,10 @@ void ResultListModel::itemsChanged() {
         sinceFlush_.restart();
         return;
     }
-    if (count > shown_ && !flushTimer_.isActive())
-        flushTimer_.start(std::max<qint64>(0, kBatchMilliseconds - sinceFlush_.elapsed()));
+    if (count > shown_ && !flushTimer_.isActive()) {
+        const qint64 interval = std::max(kBatchMilliseconds, shown_ / kRowsPerMillisecond);
+        flushTimer_.start(static_cast<int>(std::max<qint64>(0, interval - sinceFlush_.elapsed())));
+    }
 }
 
 void ResultListModel::flush() {
