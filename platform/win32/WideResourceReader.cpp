@@ -16,16 +16,14 @@ namespace platform::win32 {
 namespace {
 
 // The buffer size Microsoft recommends for WNetEnumResource.
-constexpr std::size_t kWideBufferBytes = 16 * 1024;
+constexpr std::size_t kWideBufferBytes = std::size_t{16} * 1024;
 
 std::optional<std::string> text(const wchar_t* wide) {
     if (!wide) return std::nullopt;
     return toUtf8(wide);
 }
 
-} // namespace
-
-ResourceRecord toResourceRecord(const _NETRESOURCEW& wide) {
+ResourceRecord toResourceRecord(const NETRESOURCEW& wide) {
     ResourceRecord record;
     record.scope = wide.dwScope;
     record.type = wide.dwType;
@@ -37,6 +35,8 @@ ResourceRecord toResourceRecord(const _NETRESOURCEW& wide) {
     record.provider = text(wide.lpProvider);
     return record;
 }
+
+} // namespace
 
 WideResourceReader::WideResourceReader(ReadWide read) : read_(std::move(read)), wide_(kWideBufferBytes) {}
 

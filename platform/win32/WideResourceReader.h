@@ -9,11 +9,7 @@
 #include <functional>
 #include <vector>
 
-struct _NETRESOURCEW; // NETRESOURCEW of <winnetwk.h>
-
 namespace platform::win32 {
-
-ResourceRecord toResourceRecord(const _NETRESOURCEW& wide);
 
 class WideResourceReader {
 public:

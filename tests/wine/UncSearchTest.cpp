@@ -13,12 +13,12 @@
 
 namespace {
 
-const std::string kShare = "\\\\LABSRV\\DOCS";
-
 struct UncSearch : ::testing::Test {
+    const std::string share = "\\\\LABSRV\\DOCS";
+
     UncSearch() { harness.fakes.services.files = std::make_unique<platform::win32::Win32WildcardListing>(); }
 
-    std::vector<std::string> search(const std::string& mask, bool subfolders, const std::string& start = kShare) {
+    std::vector<std::string> search(const std::string& mask, bool subfolders, const std::string& start) {
         harness.form.ResList.clear();
         harness.form.Edit1.setText(mask);
         harness.form.ChSub.setChecked(subfolders);
@@ -57,41 +57,41 @@ void expectDepthFirst(const std::vector<std::string>& entries) {
 }
 
 TEST_F(UncSearch, FindsTheMatchesOfTheShareAndItsSubfolders) {
-    const std::vector<std::string> found = search("*.txt", true);
+    const std::vector<std::string> found = search("*.txt", true, share);
     EXPECT_EQ(sorted(found), sorted({
-                                 kShare + "\\report.txt",
-                                 kShare + "\\Отчёт.TXT",
-                                 kShare + "\\.hidden.txt",
-                                 kShare + "\\old.txt",
-                                 kShare + "\\old.txt\\inner.txt",
-                                 kShare + "\\2004\\report.txt",
-                                 kShare + "\\2004\\deep\\deeper\\last.txt",
-                                 kShare + "\\space dir\\a b.txt",
+                                 share + "\\report.txt",
+                                 share + "\\Отчёт.TXT",
+                                 share + "\\.hidden.txt",
+                                 share + "\\old.txt",
+                                 share + "\\old.txt\\inner.txt",
+                                 share + "\\2004\\report.txt",
+                                 share + "\\2004\\deep\\deeper\\last.txt",
+                                 share + "\\space dir\\a b.txt",
                              }));
     expectDepthFirst(found);
 }
 
 TEST_F(UncSearch, WithoutSubfoldersOnlyTheTopFolderIsSearched) {
-    EXPECT_EQ(sorted(search("*.txt", false)), sorted({
-                                                  kShare + "\\report.txt",
-                                                  kShare + "\\Отчёт.TXT",
-                                                  kShare + "\\.hidden.txt",
-                                                  kShare + "\\old.txt",
+    EXPECT_EQ(sorted(search("*.txt", false, share)), sorted({
+                                                  share + "\\report.txt",
+                                                  share + "\\Отчёт.TXT",
+                                                  share + "\\.hidden.txt",
+                                                  share + "\\old.txt",
                                               }));
-    EXPECT_EQ(search("report.*", false, kShare + "\\"), std::vector<std::string>{kShare + "\\report.txt"});
+    EXPECT_EQ(search("report.*", false, share + "\\"), std::vector<std::string>{share + "\\report.txt"});
 }
 
 TEST_F(UncSearch, StarDotStarListsEveryEntryWithTheDotEntries) {
-    EXPECT_EQ(sorted(search("*.*", false, kShare + "\\2004")), sorted({
-                                                                   kShare + "\\2004\\.",
-                                                                   kShare + "\\2004\\..",
-                                                                   kShare + "\\2004\\report.txt",
-                                                                   kShare + "\\2004\\deep",
+    EXPECT_EQ(sorted(search("*.*", false, share + "\\2004")), sorted({
+                                                                   share + "\\2004\\.",
+                                                                   share + "\\2004\\..",
+                                                                   share + "\\2004\\report.txt",
+                                                                   share + "\\2004\\deep",
                                                                }));
 }
 
 TEST_F(UncSearch, NothingComesFromAnEmptyMaskOrAnUnknownShare) {
-    EXPECT_TRUE(search("", true).empty());
+    EXPECT_TRUE(search("", true, share).empty());
     EXPECT_TRUE(search("*.*", true, "\\\\LABSRV\\NOSUCH").empty());
     EXPECT_TRUE(search("*.*", true, "\\\\NOSUCHSRV\\DOCS").empty());
 }

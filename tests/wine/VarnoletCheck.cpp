@@ -289,16 +289,17 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
+    const bool withModule = command == "title" || command == "scan" || command == "exit-prompt" || command == "resize";
+    const bool without = command == "error-report" || command == "close" || command == "bad-dll";
+    if (withModule ? argc < 3 : !without) return usage();
     try {
         if (command == "error-report") errorReport();
-        else if (command == "close") close();
-        else if (command == "bad-dll") badDll();
-        else if (argc < 3) return usage();
-        else if (command == "title") title(Texts(argv[2]));
-        else if (command == "scan") scan(Texts(argv[2]));
-        else if (command == "exit-prompt") exitPrompt(Texts(argv[2]));
-        else if (command == "resize") resize(Texts(argv[2]));
-        else return usage();
+        if (command == "close") close();
+        if (command == "bad-dll") badDll();
+        if (command == "title") title(Texts(argv[2]));
+        if (command == "scan") scan(Texts(argv[2]));
+        if (command == "exit-prompt") exitPrompt(Texts(argv[2]));
+        if (command == "resize") resize(Texts(argv[2]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varnolet-check %s: %s\n", command.c_str(), e.what());
         return 1;

@@ -10,10 +10,11 @@
 
 #include <string>
 
-// The handle types of <windows.h>, which stays out of our headers: its macros
-// (MB_OK, IDYES, NO_ERROR, ...) clash with names of the widget layer and platform.
-struct HWND__;
-struct HFONT__;
+// The handle types of <windows.h>, by the SDK's own names; the header itself stays
+// out of ours: its macros (MB_OK, IDYES, NO_ERROR, ...) clash with names of the
+// widget layer and the platform interfaces.
+struct HWND__;  // NOLINT(bugprone-reserved-identifier)
+struct HFONT__; // NOLINT(bugprone-reserved-identifier)
 
 namespace ui::win32 {
 
