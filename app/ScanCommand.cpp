@@ -33,7 +33,7 @@ int runScanCommand(const ScanOptions& options) {
     platform::PlatformServices services = platform::makePlatformServices();
     TForm1 form(application, services);
     Form1 = &form;
-    form.FormCreate(form);
+    application.invoke([&form] { form.FormCreate(form); });
 
     std::size_t printed = 0;
     Echo results([&](ui::Property) {
