@@ -1,0 +1,102 @@
+// The window program's scan on the Qt back end (offscreen), with the real Linux
+// services, against the lab's Samba servers, driven by real mouse clicks.
+#include "app/TForm1.h"
+#include "platform/PlatformServices.h"
+#include "ui/qt/QtApplication.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GuiScan {
+    GuiScan() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = std::make_unique<ui::QtApplication>(argc, argv);
+        app->setTitle("Varnolet");
+        services = platform::makePlatformServices();
+        form = std::make_unique<TForm1>(*app, services);
+        Form1 = form.get();
+        form->FormCreate(*form);
+        app->show(*form);
+    }
+    ~GuiScan() {
+        Form1 = nullptr;
+        app.reset(); // the windows go before the form they mirror
+        form.reset();
+    }
+    QWidget& widget(const ui::Control& control) const { return *app->window(*form)->widgetOf(control); }
+    void click(const ui::Control& control) const { QTest::mouseClick(&widget(control), Qt::LeftButton); }
+    std::vector<std::string> hostsListed() const {
+        std::vector<std::string> hosts;
+        for (std::size_t i = 0; i < form->ResList.count(); ++i) {
+            const std::string_view entry = form->ResList.item(i);
+            const std::string host(entry.substr(2, entry.find('\\', 2) - 2));
+            if (hosts.empty() || hosts.back() != host) hosts.push_back(host);
+        }
+        return hosts;
+    }
+
+    int argc = 1;
+    char name[8] = "gui_lab";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<ui::QtApplication> app;
+    platform::PlatformServices services;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST(GuiLab, AScanRunsToItsEndAndTheWindowShowsEveryShare) {
+    GuiScan g;
+    g.click(g.form->ChDisk);
+    g.click(g.form->ChPrinter);
+    ASSERT_TRUE(g.form->ChDisk.checked() && g.form->ChPrinter.checked());
+    g.click(g.form->Button1);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
+    EXPECT_EQ(dynamic_cast<QLabel&>(g.widget(g.form->Label1)).text().toStdString(), g.form->LangText[8]);
+    EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
+    EXPECT_EQ(g.form->ResList.count(), 9u); // three servers: DOCS, PUBLIC, LASER each
+    EXPECT_EQ(g.hostsListed().size(), 3u);
+    auto& list = dynamic_cast<QAbstractItemView&>(g.widget(g.form->ResList));
+    EXPECT_EQ(list.model()->rowCount(), 9);
+    EXPECT_TRUE(g.app->window(*g.form)->grab().save("screenshot-scan.png"));
+}
+
+TEST(GuiLab, ASecondClickDuringTheHostLoopStopsTheScan) {
+    GuiScan g;
+    g.click(g.form->ChDisk);
+    const std::string probing = g.form->LangText[7] + " ";
+    std::string firstHost;
+    // Runs from the scan's own pump: the first time the status line names a host, the
+    // next pump (the top of the following host) delivers the stop click.
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string& line = g.form->Label1.caption();
+        if (firstHost.empty() && line.rfind(probing, 0) == 0) {
+            firstHost = line.substr(probing.size());
+            watch.stop();
+            g.click(g.form->Button1);
+        }
+    });
+    watch.start();
+    g.click(g.form->Button1);
+
+    ASSERT_FALSE(firstHost.empty());
+    EXPECT_EQ(g.hostsListed(), std::vector<std::string>{firstHost});
+    EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
+    EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
+    EXPECT_TRUE(g.form->Button2.enabled());
+}
+
+} // namespace
