@@ -6,7 +6,7 @@
 // user input.
 #include "ui/Application.h"
 #include "ui/Control.h"
-#include "ui/qt/DesignGeometry.h"
+#include "ui/DesignGeometry.h"
 
 #include <QObject>
 #include <QWidget>

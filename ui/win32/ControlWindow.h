@@ -6,7 +6,7 @@
 // back as user input.
 #include "ui/Application.h"
 #include "ui/Control.h"
-#include "ui/qt/DesignGeometry.h"
+#include "ui/DesignGeometry.h"
 
 #include <string>
 

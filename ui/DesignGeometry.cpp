@@ -1,4 +1,4 @@
-#include "ui/qt/DesignGeometry.h"
+#include "ui/DesignGeometry.h"
 
 #include <algorithm>
 #include <cmath>
