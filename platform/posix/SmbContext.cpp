@@ -1,5 +1,7 @@
 #include "platform/posix/SmbContext.h"
 
+#include "platform/posix/SmbLibrary.h"
+
 #include "platform/WildcardListing.h"
 
 #include <sys/stat.h>
@@ -22,16 +24,17 @@ void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int u
 // An open directory of a context; closing it is part of its end.
 class OpenDirectory {
 public:
-    OpenDirectory(SMBCCTX* context, const std::string& url)
-        : context_(context), dir_(smbc_getFunctionOpendir(context)(context, url.c_str())) {}
+    OpenDirectory(const SmbLibrary& smb, SMBCCTX* context, const std::string& url)
+        : smb_(smb), context_(context), dir_(smb.getFunctionOpendir(context)(context, url.c_str())) {}
     ~OpenDirectory() {
-        if (dir_) smbc_getFunctionClosedir(context_)(context_, dir_);
+        if (dir_) smb_.getFunctionClosedir(context_)(context_, dir_);
     }
     OpenDirectory(const OpenDirectory&) = delete;
     OpenDirectory& operator=(const OpenDirectory&) = delete;
     SMBCFILE* get() const { return dir_; }
 
 private:
+    const SmbLibrary& smb_;
     SMBCCTX* context_;
     SMBCFILE* dir_;
 };
@@ -39,43 +42,46 @@ private:
 } // namespace
 
 std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
-    SMBCCTX* context = smbc_new_context();
+    const SmbLibrary* library = SmbLibrary::get();
+    if (!library) return nullptr;
+    const SmbLibrary& smb = *library;
+    SMBCCTX* context = smb.newContext();
     if (!context) return nullptr;
-    smbc_setOptionUseKerberos(context, 0);
-    smbc_setOptionFallbackAfterKerberos(context, 1);
-    smbc_setOptionUseCCache(context, 0);
-    smbc_setUser(context, "");
-    smbc_setFunctionAuthDataWithContext(context, anonymous);
-    smbc_setTimeout(context, kTimeoutMs);
+    smb.setOptionUseKerberos(context, 0);
+    smb.setOptionFallbackAfterKerberos(context, 1);
+    smb.setOptionUseCCache(context, 0);
+    smb.setUser(context, "");
+    smb.setFunctionAuthDataWithContext(context, anonymous);
+    smb.setTimeout(context, kTimeoutMs);
     // The library's own messages must never mix with a program's results on stdout.
-    smbc_setOptionDebugToStderr(context, 1);
-    smbc_setDebug(context, 0);
-    if (!smbc_init_context(context)) {
-        smbc_free_context(context, 1);
+    smb.setOptionDebugToStderr(context, 1);
+    smb.setDebug(context, 0);
+    if (!smb.initContext(context)) {
+        smb.freeContext(context, 1);
         return nullptr;
     }
-    if (protocols == SmbProtocols::Smb1Only && !smbc_setOptionProtocols(context, "NT1", "NT1")) {
-        smbc_free_context(context, 1);
+    if (protocols == SmbProtocols::Smb1Only && !smb.setOptionProtocols(context, "NT1", "NT1")) {
+        smb.freeContext(context, 1);
         return nullptr;
     }
-    return std::unique_ptr<SmbContext>(new SmbContext(context));
+    return std::unique_ptr<SmbContext>(new SmbContext(smb, context));
 }
 
-SmbContext::~SmbContext() { smbc_free_context(context_, 1); }
+SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
 
 int SmbContext::listEntries(const std::string& url, std::vector<SmbEntry>& entries) {
-    const OpenDirectory dir(context_, url);
+    const OpenDirectory dir(smb_, context_, url);
     if (!dir.get()) return errno ? errno : EIO;
-    const smbc_readdir_fn readdir = smbc_getFunctionReaddir(context_);
+    const smbc_readdir_fn readdir = smb_.getFunctionReaddir(context_);
     while (const smbc_dirent* entry = readdir(context_, dir.get()))
         entries.push_back({entry->smbc_type, entry->name, entry->comment ? entry->comment : ""});
     return 0;
 }
 
 int SmbContext::listFiles(const std::string& url, std::vector<SmbFileEntry>& entries) {
-    const OpenDirectory dir(context_, url);
+    const OpenDirectory dir(smb_, context_, url);
     if (!dir.get()) return errno ? errno : EIO;
-    const smbc_readdirplus2_fn readdirplus2 = smbc_getFunctionReaddirPlus2(context_);
+    const smbc_readdirplus2_fn readdirplus2 = smb_.getFunctionReaddirPlus2(context_);
     struct stat status {};
     while (const libsmb_file_info* info = readdirplus2(context_, dir.get(), &status)) {
         if (!info->name) continue;

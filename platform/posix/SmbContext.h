@@ -12,6 +12,8 @@
 
 namespace platform {
 
+struct SmbLibrary;
+
 enum class SmbProtocols {
     // Browse lists (workgroups, a workgroup's servers) are served over SMB1 only.
     Smb1Only,
@@ -35,7 +37,8 @@ public:
     int listFiles(const std::string& url, std::vector<SmbFileEntry>& entries);
 
 private:
-    explicit SmbContext(SMBCCTX* context) : context_(context) {}
+    SmbContext(const SmbLibrary& smb, SMBCCTX* context) : smb_(smb), context_(context) {}
+    const SmbLibrary& smb_;
     SMBCCTX* context_;
 };
 

@@ -16,6 +16,7 @@ add_library(varnolet_posix_smb STATIC
   RecordEnumeration.cpp
   SmbContext.cpp
   SmbFolderSource.cpp
+  SmbLibrary.cpp
   SmbNetworkEnumeration.cpp
   SmbResourceRecords.cpp
   SmbServices.cpp
@@ -23,4 +24,6 @@ add_library(varnolet_posix_smb STATIC
   SmbWildcardListing.cpp
   UncPattern.cpp)
 # SmbUrl (UNC path to smb:// URL) lives with the system services.
-target_link_libraries(varnolet_posix_smb PUBLIC varnolet_platform varnolet_posix_system PkgConfig::SMBCLIENT)
+target_link_libraries(varnolet_posix_smb PUBLIC varnolet_platform varnolet_posix_system ${CMAKE_DL_LIBS})
+# The library itself is loaded at run time (SmbLibrary); only its header is used here.
+target_include_directories(varnolet_posix_smb PUBLIC ${SMBCLIENT_INCLUDE_DIRS})
