@@ -113,7 +113,7 @@ TEST(FileSearch, SurvivesAThousandLevelTreeWithOneListingOpenPerLevel) {
     }
     const Entries found = h.search("f.txt", true);
     ASSERT_EQ(found.size(), 1000u);
-    EXPECT_EQ(found.back().size(), h.top.size() + 999u * 2 + 6);
+    EXPECT_EQ(found.back().size(), h.top.size() + std::size_t{999} * 2 + 6);
     EXPECT_LE(h.fakes.folders.mostOpenListings, 1000 + 2);
 }
 
