@@ -1,7 +1,7 @@
 #include "app/ScanCommand.h"
 
 #include "app/TForm1.h"
-#include "platform/posix/SmbWildcardListing.h"
+#include "platform/posix/smb/SmbWildcardListing.h"
 #include "ui/headless/HeadlessApplication.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/posix/IcmpEchoSocket.h"
+#include "platform/posix/icmp/IcmpEchoSocket.h"
 
 #include "platform/posix/UniqueFd.h"
 #include "tests/lab/icmp/ScratchNetwork.h"

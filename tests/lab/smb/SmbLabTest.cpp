@@ -1,13 +1,13 @@
 // The SMB adapters and the host lookup against the lab's Samba servers. Runs inside
 // the lab's client namespace (tools/lab/lab exec): the NetBIOS fallback broadcasts on
 // the local networks, which there is the lab's own subnet only.
-#include "platform/posix/BroadcastAddresses.h"
-#include "platform/posix/NetbiosQuery.h"
-#include "platform/posix/PosixHostLookup.h"
-#include "platform/posix/SmbFolderSource.h"
-#include "platform/posix/SmbNetworkEnumeration.h"
-#include "platform/posix/SmbSession.h"
-#include "platform/posix/SmbWildcardListing.h"
+#include "platform/posix/interfaces/BroadcastAddresses.h"
+#include "platform/posix/netbios/NetbiosQuery.h"
+#include "platform/posix/lookup/PosixHostLookup.h"
+#include "platform/posix/smb/SmbFolderSource.h"
+#include "platform/posix/smb/SmbNetworkEnumeration.h"
+#include "platform/posix/smb/SmbSession.h"
+#include "platform/posix/smb/SmbWildcardListing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/IcmpAnswer.h"
+#include "platform/posix/icmp/IcmpAnswer.h"
 
 #include <gtest/gtest.h>
 

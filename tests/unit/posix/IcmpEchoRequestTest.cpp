@@ -1,4 +1,4 @@
-#include "platform/posix/IcmpEchoRequest.h"
+#include "platform/posix/icmp/IcmpEchoRequest.h"
 
 #include <gtest/gtest.h>
 

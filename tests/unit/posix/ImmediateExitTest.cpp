@@ -1,4 +1,4 @@
-#include "platform/posix/ImmediateExit.h"
+#include "platform/posix/process/ImmediateExit.h"
 
 #include "platform/posix/UniqueFd.h"
 

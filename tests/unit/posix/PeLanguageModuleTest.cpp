@@ -1,7 +1,7 @@
-#include "platform/posix/PeLanguageModule.h"
+#include "platform/posix/lang/PeLanguageModule.h"
 
-#include "platform/posix/PeStringTable.h"
-#include "platform/posix/Utf16ToUtf8.h"
+#include "platform/posix/lang/PeStringTable.h"
+#include "platform/posix/lang/Utf16ToUtf8.h"
 #include "tests/unit/posix/ByteFiles.h"
 #include "tests/unit/posix/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/PeStringTable.h"
+#include "platform/posix/lang/PeStringTable.h"
 
 #include "tests/unit/posix/ByteFiles.h"
 

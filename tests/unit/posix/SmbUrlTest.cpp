@@ -1,4 +1,4 @@
-#include "platform/posix/SmbUrl.h"
+#include "platform/posix/smb/SmbUrl.h"
 
 #include <gtest/gtest.h>
 

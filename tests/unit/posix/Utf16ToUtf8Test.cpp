@@ -1,4 +1,4 @@
-#include "platform/posix/Utf16ToUtf8.h"
+#include "platform/posix/lang/Utf16ToUtf8.h"
 
 #include <gtest/gtest.h>
 

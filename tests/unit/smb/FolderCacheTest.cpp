@@ -1,4 +1,4 @@
-#include "platform/posix/FolderCache.h"
+#include "platform/posix/smb/FolderCache.h"
 
 #include <gtest/gtest.h>
 

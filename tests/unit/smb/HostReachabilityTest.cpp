@@ -1,4 +1,4 @@
-#include "platform/posix/HostReachability.h"
+#include "platform/posix/smb/HostReachability.h"
 
 #include <gtest/gtest.h>
 

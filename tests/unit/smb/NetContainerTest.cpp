@@ -1,4 +1,4 @@
-#include "platform/posix/NetContainer.h"
+#include "platform/posix/smb/NetContainer.h"
 
 #include <gtest/gtest.h>
 

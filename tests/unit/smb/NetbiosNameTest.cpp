@@ -1,4 +1,4 @@
-#include "platform/posix/NetbiosName.h"
+#include "platform/posix/netbios/NetbiosName.h"
 
 #include <gtest/gtest.h>
 

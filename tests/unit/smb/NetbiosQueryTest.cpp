@@ -1,7 +1,7 @@
 // The query over loopback: a responder on 127.0.0.1 stands in for the computers of a
 // local network.
-#include "platform/posix/NetbiosName.h"
-#include "platform/posix/NetbiosQuery.h"
+#include "platform/posix/netbios/NetbiosName.h"
+#include "platform/posix/netbios/NetbiosQuery.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The SMB services where there is no network: a namespace of the test's own that has
 // nothing but loopback, so no query leaves the machine.
-#include "platform/posix/SmbServices.h"
+#include "platform/posix/smb/SmbServices.h"
 
 #include "tests/unit/posix/OwnNetwork.h"
 

@@ -1,5 +1,5 @@
 // Probes of loopback ports: one that listens, one that nothing listens on.
-#include "platform/posix/PortProbe.h"
+#include "platform/posix/smb/PortProbe.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <gtest/gtest.h>

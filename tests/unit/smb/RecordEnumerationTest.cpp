@@ -1,4 +1,4 @@
-#include "platform/posix/RecordEnumeration.h"
+#include "platform/posix/smb/RecordEnumeration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/SmbResourceRecords.h"
+#include "platform/posix/smb/SmbResourceRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/SmbWildcardListing.h"
+#include "platform/posix/smb/SmbWildcardListing.h"
 
 #include <gtest/gtest.h>
 

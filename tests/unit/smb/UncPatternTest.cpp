@@ -1,4 +1,4 @@
-#include "platform/posix/UncPattern.h"
+#include "platform/posix/smb/UncPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,0 @@
-#include "platform/posix/ImmediateExit.h"
-
-#include <unistd.h>
-
-namespace platform {
-
-void ImmediateExit::exitProcess(int code) { _exit(code); }
-
-} // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/posix/icmp/IcmpAnswer.h"
+
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kIcmpHeaderSize = 8;
+constexpr std::size_t kMinIpHeaderSize = 20;
+constexpr std::uint8_t kIcmpProtocol = 1;
+
+enum IcmpType : std::uint8_t {
+    EchoReply = 0,
+    DestinationUnreachable = 3,
+    EchoRequest = 8,
+    TimeExceeded = 11,
+};
+
+// The header length that an IPv4 header states, in bytes.
+std::size_t ipHeaderLength(std::uint8_t versionAndLength) { return std::size_t{versionAndLength & 0x0Fu} * 4; }
+
+bool carriesSequence(std::span<const std::uint8_t> icmp, std::uint16_t sequence) {
+    return icmp.size() >= kIcmpHeaderSize && (icmp[6] << 8 | icmp[7]) == sequence;
+}
+
+bool quotesIcmpSequence(std::span<const std::uint8_t> quoted, std::uint16_t sequence) {
+    if (quoted.size() < kMinIpHeaderSize) return false;
+    const std::size_t headerLength = ipHeaderLength(quoted[0]);
+    if (headerLength < kMinIpHeaderSize || headerLength > quoted.size() || quoted[9] != kIcmpProtocol) return false;
+    return carriesSequence(quoted.subspan(headerLength), sequence);
+}
+
+[[noreturn]] void throwNonEcho() { throw std::runtime_error("Non-echo type response received"); }
+
+} // namespace
+
+IcmpAnswer classifyIcmpDatagram(std::span<const std::uint8_t> datagram, bool withIpHeader, std::uint16_t sequence) {
+    std::size_t headerLength = 0;
+    if (withIpHeader) {
+        if (datagram.empty()) throw std::runtime_error("Not enough bytes received");
+        headerLength = ipHeaderLength(datagram[0]);
+        // The kernel never hands a raw socket such a header; it cannot be ours.
+        if (headerLength < kMinIpHeaderSize) return IcmpAnswer::Other;
+    }
+    if (datagram.size() < headerLength + kIcmpHeaderSize) throw std::runtime_error("Not enough bytes received");
+    const auto icmp = datagram.subspan(headerLength);
+    switch (icmp[0]) {
+    case EchoReply:
+    case EchoRequest:
+        return carriesSequence(icmp, sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
+    case DestinationUnreachable:
+    case TimeExceeded:
+        return quotesIcmpSequence(icmp.subspan(kIcmpHeaderSize), sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
+    default:
+        throwNonEcho();
+    }
+}
+
+IcmpAnswer classifyErrorReport(std::uint8_t reportType, std::span<const std::uint8_t> sentIcmp, std::uint16_t sequence) {
+    if (reportType != DestinationUnreachable && reportType != TimeExceeded) throwNonEcho();
+    return carriesSequence(sentIcmp, sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
+}
+
+} // namespace platform

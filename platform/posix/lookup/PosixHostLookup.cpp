@@ -1,0 +1,49 @@
+#include "platform/posix/lookup/PosixHostLookup.h"
+
+#include "platform/posix/interfaces/BroadcastAddresses.h"
+#include "platform/posix/netbios/NetbiosQuery.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+constexpr std::chrono::milliseconds kNetbiosWait{1000};
+
+// The IPv4 addresses the system resolver gives, in its order, each once.
+std::vector<Ipv4Address> resolve(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &list) != 0) return {};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(list, &freeaddrinfo);
+    std::vector<Ipv4Address> out;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        Ipv4Address address;
+        std::memcpy(address.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, address.size());
+        if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<Ipv4Address> PosixHostLookup::lookup(const char* name) {
+    if (!name) return {};
+    std::vector<Ipv4Address> found = resolve(name);
+    if (!found.empty()) return found;
+    const std::optional<Ipv4Address> answer =
+        queryNetbiosName(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kNetbiosWait);
+    if (answer) found.push_back(*answer);
+    return found;
+}
+
+} // namespace platform

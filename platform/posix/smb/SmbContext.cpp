@@ -1,0 +1,95 @@
+#include "platform/posix/smb/SmbContext.h"
+
+#include "platform/posix/smb/SmbLibrary.h"
+
+#include "platform/WildcardListing.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+// Per request once connected; the connect itself is bounded by the port probe.
+constexpr int kTimeoutMs = 5000;
+
+// Anonymous login: an empty user name and password.
+void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize, char* password,
+               int passwordSize) {
+    if (userSize > 0) user[0] = '\0';
+    if (passwordSize > 0) password[0] = '\0';
+}
+
+// An open directory of a context; closing it is part of its end.
+class OpenDirectory {
+public:
+    OpenDirectory(const SmbLibrary& smb, SMBCCTX* context, const std::string& url)
+        : smb_(smb), context_(context), dir_(smb.getFunctionOpendir(context)(context, url.c_str())) {}
+    ~OpenDirectory() {
+        if (dir_) smb_.getFunctionClosedir(context_)(context_, dir_);
+    }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    SMBCFILE* get() const { return dir_; }
+
+private:
+    const SmbLibrary& smb_;
+    SMBCCTX* context_;
+    SMBCFILE* dir_;
+};
+
+} // namespace
+
+std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
+    const SmbLibrary* library = SmbLibrary::get();
+    if (!library) return nullptr;
+    const SmbLibrary& smb = *library;
+    SMBCCTX* context = smb.newContext();
+    if (!context) return nullptr;
+    smb.setOptionUseKerberos(context, 0);
+    smb.setOptionFallbackAfterKerberos(context, 1);
+    smb.setOptionUseCCache(context, 0);
+    smb.setUser(context, "");
+    smb.setFunctionAuthDataWithContext(context, anonymous);
+    smb.setTimeout(context, kTimeoutMs);
+    // The library's own messages must never mix with a program's results on stdout.
+    smb.setOptionDebugToStderr(context, 1);
+    smb.setDebug(context, 0);
+    if (!smb.initContext(context)) {
+        smb.freeContext(context, 1);
+        return nullptr;
+    }
+    if (protocols == SmbProtocols::Smb1Only && !smb.setOptionProtocols(context, "NT1", "NT1")) {
+        smb.freeContext(context, 1);
+        return nullptr;
+    }
+    return std::unique_ptr<SmbContext>(new SmbContext(smb, context));
+}
+
+SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
+
+int SmbContext::listEntries(const std::string& url, std::vector<SmbEntry>& entries) {
+    const OpenDirectory dir(smb_, context_, url);
+    if (!dir.get()) return errno ? errno : EIO;
+    const smbc_readdir_fn readdir = smb_.getFunctionReaddir(context_);
+    while (const smbc_dirent* entry = readdir(context_, dir.get()))
+        entries.push_back({entry->smbc_type, entry->name, entry->comment ? entry->comment : ""});
+    return 0;
+}
+
+int SmbContext::listFiles(const std::string& url, std::vector<SmbFileEntry>& entries) {
+    const OpenDirectory dir(smb_, context_, url);
+    if (!dir.get()) return errno ? errno : EIO;
+    const smbc_readdirplus2_fn readdirplus2 = smb_.getFunctionReaddirPlus2(context_);
+    struct stat status {};
+    while (const libsmb_file_info* info = readdirplus2(context_, dir.get(), &status)) {
+        if (!info->name) continue;
+        std::uint32_t attributes = info->attrs;
+        if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        entries.push_back({info->name, attributes});
+    }
+    return 0;
+}
+
+} // namespace platform
