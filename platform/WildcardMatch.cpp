@@ -48,10 +48,11 @@ Kind kindOf(char32_t c, char32_t next) {
 void translate(std::string_view mask, Expression& out) {
     out.size = 0;
     if (mask.find_first_of("\\/") != std::string_view::npos) return;
-    // Final dots become one DOS_DOT; a mask of dots only is a path step.
-    const std::size_t end = mask.find_last_not_of('.') + 1;
+    // The path rules drop the dots and spaces that end a path; a dot among them comes
+    // back as one DOS_DOT. A mask of nothing else is a path step.
+    const std::size_t end = mask.find_last_not_of(". ") + 1;
     if (end == 0) return;
-    const bool finalDot = end < mask.size();
+    const bool finalDot = mask.find('.', end) != std::string_view::npos;
     for (std::size_t at = 0; at < end;) {
         const NameCharacter c = readNameCharacter(mask, at);
         at += c.length;

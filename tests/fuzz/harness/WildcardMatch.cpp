@@ -2,7 +2,8 @@
 // user: the input is the mask, a zero byte, then the name. Beyond not failing, it
 // checks rules that hold for every input: case does not matter to ASCII letters,
 // `**` takes every name, and a name that holds no wildcard or path character, does
-// not end in a dot and is no longer than a name can be matches itself as a mask.
+// not end in a dot or space and is no longer than a name can be matches itself as a
+// mask.
 #include "platform/WildcardMatch.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(platform::wildcardMatch(asciiUpper(mask), name) == match);
     require(platform::wildcardMatch(mask, asciiUpper(name)) == match);
     require(platform::wildcardMatch("**", name) == !name.empty());
-    const bool plainName = !name.empty() && name.size() <= 255 && name.back() != '.' &&
+    const bool plainName = !name.empty() && name.size() <= 255 && name.back() != '.' && name.back() != ' ' &&
                            name.find_first_of("*?<>\"\\/") == std::string_view::npos;
     if (plainName) require(platform::wildcardMatch(name, name));
     return 0;

@@ -44,6 +44,8 @@ TEST(WildcardMatch, FollowsTheWindowsRules) {
         {"*.", "README", true}, {"*.", "report.txt", false}, {"*.", ".", true}, {"*.", "..", true},
         {"*.", ".profile", false}, {"*.", "a.", true}, {"a*.", "abc", true}, {"a*.", "abc.d", false},
         {"readme.", "README", true}, {"readme.", "readme.txt", false}, {"readme..", "README", true},
+        {"*. ", "README", true}, {"*. ", "a.b", false}, {"readme.txt ", "readme.txt", true},
+        {" readme.txt", "readme.txt", false},
         {"report.*", "report", true}, {"report.*", "report.txt", true}, {"report.*", "report.txt.bak", true},
         {"report.*", "reports", false}, {"doc*.*", "doc", true}, {"doc*.*", "docs.old", true},
         {"doc*.*", "adoc", false}, {"a.b.*", "a.b.c", true}, {"a.b.*", "a.b", true}, {"a.b.*", "a.bc", false},
@@ -67,7 +69,7 @@ TEST(WildcardMatch, FollowsTheWindowsRules) {
         // than a name can be.
         {"", "report.txt", false}, {"", "", false}, {"*", "", false}, {"*.txt", "", false},
         {"docs\\*.txt", "docs\\a.txt", false}, {"docs/*.txt", "docs/a.txt", false}, {"\\", "\\", false},
-        {".", ".", false}, {"..", "..", false}, {"...", "...", false},
+        {".", ".", false}, {"..", "..", false}, {"...", "...", false}, {" ", " ", false}, {". .", ".", false},
         {std::string(255, 'a'), std::string(255, 'A'), true}, {std::string(255, 'a') + ".", std::string(255, 'a'), true},
         {std::string(256, 'a'), std::string(256, 'a'), false},
     };
