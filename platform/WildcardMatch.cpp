@@ -1,94 +1,177 @@
 #include "platform/WildcardMatch.h"
 
-#include <string>
+#include "platform/NameCharacter.h"
+
+#include <array>
+#include <cstdint>
 
 namespace platform {
 namespace {
 
-// Decodes UTF-8; a byte that starts no valid sequence stands for itself.
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool valid = length > 0 && i + length <= text.size();
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
+// The longest name a file system keeps, in characters; a longer mask can match none.
+constexpr std::size_t kMaxMask = 255;
+
+enum class Kind : std::uint8_t { Literal, Star, DosStar, DosQm, DosDot };
+
+struct Token {
+    Kind kind;
+    char32_t upper; // a literal's capital
+};
+
+// The mask as the file system sees it (its characters and a final DOS_DOT); `size` 0
+// when nothing can match it. Only the first `size` tokens are set: this runs for every
+// entry of every folder.
+struct Expression {
+    std::array<Token, kMaxMask + 1> tokens;
+    std::size_t size = 0;
+};
+
+Kind kindOf(char32_t c, char32_t next) {
+    switch (c) {
+    case U'?':
+    case U'>':
+        return Kind::DosQm;
+    case U'*':
+        return next == U'.' ? Kind::DosStar : Kind::Star;
+    case U'.':
+        return next == U'?' || next == U'*' ? Kind::DosDot : Kind::Literal;
+    case U'<':
+        return Kind::DosStar;
+    case U'"':
+        return Kind::DosDot;
+    default:
+        return Kind::Literal;
+    }
+}
+
+// Sets `out` to the expression of `mask`, of size 0 when nothing can match it.
+void translate(std::string_view mask, Expression& out) {
+    out.size = 0;
+    if (mask.find_first_of("\\/") != std::string_view::npos) return;
+    // The path rules drop the dots and spaces that end a path; a dot among them comes
+    // back as one DOS_DOT. A mask of nothing else is a path step.
+    const std::size_t end = mask.find_last_not_of(". ") + 1;
+    if (end == 0) return;
+    const bool finalDot = mask.find('.', end) != std::string_view::npos;
+    for (std::size_t at = 0; at < end;) {
+        const NameCharacter c = readNameCharacter(mask, at);
+        at += c.length;
+        const char32_t next = at < end ? readNameCharacter(mask, at).code : finalDot ? U'.' : 0;
+        if (out.size == kMaxMask) {
+            out.size = 0;
+            return;
         }
-        if (!valid) {
-            out.push_back(lead);
-            ++i;
-            continue;
+        out.tokens[out.size++] = Token{kindOf(c.code, next), upperCase(c.code)};
+    }
+    if (finalDot) out.tokens[out.size++] = Token{Kind::DosDot, U'.'};
+}
+
+// A set of positions of the expression, one bit each; only the words that the
+// expression's positions need are used.
+constexpr std::size_t kWords = (kMaxMask + 2 + 63) / 64;
+using Positions = std::array<std::uint64_t, kWords>;
+
+void set(Positions& s, std::size_t p) { s[p / 64] |= std::uint64_t{1} << (p % 64); }
+bool test(const Positions& s, std::size_t p) { return (s[p / 64] >> (p % 64) & 1) != 0; }
+
+// The expression with its positions sorted by what their token does.
+struct Program {
+    std::size_t words = 0;
+    Positions stars{};    // take any character, or none
+    Positions dosStars{}; // take any character but the name's last dot, or none
+    Positions dosQms{};   // take one character other than a dot, or none at a dot or the end
+    Positions dosDots{};  // take a dot, or none at the end
+};
+
+Program programOf(const Expression& e) {
+    Program r;
+    r.words = e.size / 64 + 1;
+    for (std::size_t p = 0; p < e.size; ++p) {
+        switch (e.tokens[p].kind) {
+        case Kind::Star:
+            set(r.stars, p);
+            break;
+        case Kind::DosStar:
+            set(r.dosStars, p);
+            break;
+        case Kind::DosQm:
+            set(r.dosQms, p);
+            break;
+        case Kind::DosDot:
+            set(r.dosDots, p);
+            break;
+        case Kind::Literal:
+            break;
         }
-        out.push_back(code);
-        i += length;
+    }
+    return r;
+}
+
+// `from` with every position moved one on: the positions the next token starts at.
+Positions following(const Program& r, const Positions& from) {
+    Positions out{};
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < r.words; ++w) {
+        out[w] = from[w] << 1 | carry;
+        carry = from[w] >> 63;
     }
     return out;
 }
 
-// Upper to lower case for the scripts that share names on a Windows network in
-// practice: Latin, Latin-1, Greek and Cyrillic.
-char32_t fold(char32_t c) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F))
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
-// `?` runs at the end of the mask, or just before a dot, also match fewer characters.
-bool shortQuestionMark(const std::u32string& mask, std::size_t at) {
-    std::size_t end = at;
-    while (end < mask.size() && mask[end] == U'?') ++end;
-    return end == mask.size() || mask[end] == U'.';
-}
-
-bool match(const std::u32string& mask, std::size_t m, const std::u32string& name, std::size_t n) {
-    while (m < mask.size()) {
-        const char32_t c = mask[m];
-        if (c == U'*') {
-            while (m < mask.size() && mask[m] == U'*') ++m;
-            if (m == mask.size()) return true;
-            for (std::size_t k = n; k <= name.size(); ++k)
-                if (match(mask, m, name, k)) return true;
-            return false;
-        }
-        if (c == U'?') {
-            if (!shortQuestionMark(mask, m)) return n < name.size() && match(mask, m + 1, name, n + 1);
-            // Before a dot or at the end it takes one character other than a dot,
-            // or none where the name has a dot or ends.
-            if (n < name.size() && name[n] != U'.') return match(mask, m + 1, name, n + 1);
-            return match(mask, m + 1, name, n);
-        }
-        if (n == name.size() || fold(c) != fold(name[n])) return false;
-        ++m;
-        ++n;
+// Adds to `states` the positions reachable without reading a character, where the
+// next character is `next` (0 at the end of the name). A position whose token can take
+// nothing leads on to the next one, so each run of such positions is crossed from its
+// first reached position to the position just past it: adding the run's bits to the
+// reached one carries through to there.
+void skipEmptyMatches(const Program& r, Positions& states, char32_t next, bool atEnd) {
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < r.words; ++w) {
+        const std::uint64_t skippable =
+            r.stars[w] | r.dosStars[w] | (atEnd || next == U'.' ? r.dosQms[w] : 0) | (atEnd ? r.dosDots[w] : 0);
+        const std::uint64_t reached = states[w] & skippable;
+        const std::uint64_t partial = reached + skippable;
+        const std::uint64_t sum = partial + carry;
+        carry = partial < reached || sum < partial ? 1 : 0;
+        states[w] |= sum ^ skippable;
     }
-    return n == name.size();
 }
 
 } // namespace
 
 bool wildcardMatch(std::string_view mask, std::string_view name) {
-    if (mask.empty()) return false;
-    if (mask == "*.*" || mask == "*") return true;
-    const std::u32string m = decode(mask);
-    const std::u32string n = decode(name);
-    // A final dot stands for "no extension": the rest must match a name without one.
-    if (m.size() >= 2 && m.back() == U'.' && m[m.size() - 2] != U'.') {
-        const std::u32string stem = m.substr(0, m.size() - 1);
-        if (stem.find(U'.') == std::u32string::npos && n.find(U'.') != std::u32string::npos) return false;
-        return match(stem, 0, n, 0);
+    if (name.empty()) return false;
+    if (mask == "*" || mask == "*.*") return true;
+    Expression e;
+    translate(mask, e);
+    if (e.size == 0) return false;
+    const Program program = programOf(e);
+
+    const std::size_t lastDot = name.rfind('.');
+    NameCharacter c = readNameCharacter(name, 0);
+    Positions now{};
+    set(now, 0);
+    skipEmptyMatches(program, now, c.code, false);
+    for (std::size_t at = 0; at < name.size();) {
+        const char32_t upper = upperCase(c.code);
+        Positions advance = c.code == U'.' ? program.dosDots : program.dosQms;
+        for (std::size_t p = 0; p < e.size; ++p)
+            if (e.tokens[p].kind == Kind::Literal && e.tokens[p].upper == upper) set(advance, p);
+        const bool finalDot = at == lastDot;
+        for (std::size_t w = 0; w < program.words; ++w) advance[w] &= now[w];
+        Positions next = following(program, advance);
+        bool any = false;
+        for (std::size_t w = 0; w < program.words; ++w) {
+            next[w] |= now[w] & (program.stars[w] | (finalDot ? 0 : program.dosStars[w]));
+            any = any || next[w] != 0;
+        }
+        if (!any) return false;
+        at += c.length;
+        const bool atEnd = at == name.size();
+        if (!atEnd) c = readNameCharacter(name, at);
+        skipEmptyMatches(program, next, atEnd ? 0 : c.code, atEnd);
+        now = next;
     }
-    // "x*.*" and the like: a trailing ".*" also matches names without a dot.
-    if (m.size() >= 2 && m[m.size() - 2] == U'.' && m.back() == U'*' &&
-        match(m.substr(0, m.size() - 2), 0, n, 0))
-        return true;
-    return match(m, 0, n, 0);
+    return test(now, e.size);
 }
 
 } // namespace platform

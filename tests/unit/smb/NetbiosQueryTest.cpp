@@ -3,6 +3,7 @@
 #include "platform/posix/netbios/NetbiosName.h"
 #include "platform/posix/netbios/NetbiosQuery.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/unit/smb/NetbiosReply.h"
 
 #include <gtest/gtest.h>
 
@@ -70,23 +71,14 @@ private:
     std::thread thread_;
 };
 
-// A positive reply to `query` (same transaction, name copied from the question).
-Bytes positiveReply(const Bytes& query, Ipv4Address address) {
-    Bytes out(query.begin(), query.begin() + 2);
-    out.insert(out.end(), {0x85, 0x80, 0, 0, 0, 1, 0, 0, 0, 0});
-    out.insert(out.end(), query.begin() + 12, query.begin() + 46);
-    out.insert(out.end(), {0x00, 0x20, 0x00, 0x01, 0, 0, 0, 0, 0, 6, 0, 0});
-    out.insert(out.end(), address.begin(), address.end());
-    return out;
-}
-
 TEST(NetbiosQuery, SkipsStrayDatagramsAndTakesThePositiveReply) {
     Responder responder([](const Bytes& query) {
-        Bytes otherTransaction = positiveReply(query, {198, 18, 0, 99});
+        Bytes otherTransaction = positiveNetbiosReply(query, {198, 18, 0, 99});
         otherTransaction[1] ^= 0xFF;
-        Bytes truncated = positiveReply(query, {198, 18, 0, 98});
+        Bytes truncated = positiveNetbiosReply(query, {198, 18, 0, 98});
         truncated.resize(40);
-        return std::vector<Bytes>{otherTransaction, truncated, Bytes{0x00}, positiveReply(query, {198, 18, 0, 11})};
+        return std::vector<Bytes>{otherTransaction, truncated, Bytes{0x00},
+                                  positiveNetbiosReply(query, {198, 18, 0, 11})};
     });
     EXPECT_EQ(platform::queryNetbiosName("pc1", {responder.target()}, 1000ms), (Ipv4Address{198, 18, 0, 11}));
 }
@@ -106,8 +98,8 @@ TEST(NetbiosQuery, SendsTheEncodedNameQuery) {
 }
 
 TEST(NetbiosQuery, GivesNothingWhenTheAnswerComesFromAnotherPort) {
-    Responder responder([](const Bytes& query) { return std::vector<Bytes>{positiveReply(query, {198, 18, 0, 11})}; },
-                        true);
+    Responder responder(
+        [](const Bytes& query) { return std::vector<Bytes>{positiveNetbiosReply(query, {198, 18, 0, 11})}; }, true);
     EXPECT_FALSE(platform::queryNetbiosName("pc1", {responder.target()}, 300ms));
 }
 
