@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+#include <utility>
+
 // The window icon is compiled into this static library, whose resources must be
 // registered by name (from the global namespace, as the macro requires).
 static void registerResources() { Q_INIT_RESOURCE(varnolet); }
@@ -25,6 +27,11 @@ QtApplication::~QtApplication() = default;
 void QtApplication::processMessages() {
     // Also runs the list views' batch timers that are due.
     QCoreApplication::processEvents();
+}
+
+void QtApplication::post(std::function<void()> event) {
+    QMetaObject::invokeMethod(
+        &qt_, [this, event = std::move(event)] { invoke(event); }, Qt::QueuedConnection);
 }
 
 void QtApplication::showMessage(const std::string& text) {

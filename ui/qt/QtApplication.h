@@ -18,6 +18,7 @@ public:
     ~QtApplication() override;
 
     void processMessages() override;
+    void post(std::function<void()> event) override;
     void showMessage(const std::string& text) override;
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     void show(Form& form) override;
