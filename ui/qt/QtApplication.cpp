@@ -14,7 +14,9 @@ static void registerResources() { Q_INIT_RESOURCE(varnolet); }
 
 namespace ui {
 
-QtApplication::QtApplication(int& argc, char** argv) : dispatcherChoice_(std::in_place), qt_(argc, argv) {
+QtApplication::QtApplication(int& argc, char** argv)
+    : dispatcherChoice_(std::in_place), qt_(argc, argv),
+      posted_([this](const std::function<void()>& event) { invoke(event); }) {
     dispatcherChoice_.reset();
     registerResources();
     QIcon icon;
@@ -39,10 +41,7 @@ void QtApplication::processMessages() {
         QCoreApplication::sendPostedEvents();
 }
 
-void QtApplication::post(std::function<void()> event) {
-    QMetaObject::invokeMethod(
-        &qt_, [this, event = std::move(event)] { invoke(event); }, Qt::QueuedConnection);
-}
+void QtApplication::post(std::function<void()> event) { posted_.post(std::move(event)); }
 
 void QtApplication::showMessage(const std::string& text) {
     MessageDialog box(QString::fromStdString(title()), QString::fromStdString(text), MessageDialog::Buttons::Ok,

@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "ui/qt/FormWindow.h"
 #include "ui/qt/PendingRows.h"
+#include "ui/qt/PostedHandlers.h"
 #include "ui/qt/WaitingEvents.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ protected:
 private:
     std::optional<WaitingEvents::DispatcherChoice> dispatcherChoice_;
     QApplication qt_;
+    PostedHandlers posted_;
     WaitingEvents waiting_;
     PendingRows pendingRows_;
     // Windows hold their forms' controls: a form must outlive its window.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -181,30 +182,29 @@ void ResultListView::keyPressEvent(QKeyEvent* event) {
     }
     const int page = std::max(1, pageRows() - 1);
     const int from = selected_;
-    int row = from;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        row = from < 0 ? 0 : from - 1;
-        break;
-    case Qt::Key_Down:
-        row = from + 1;
-        break;
-    case Qt::Key_PageUp:
-        row = from < 0 ? 0 : from - page;
-        break;
-    case Qt::Key_PageDown:
-        row = from < 0 ? page : from + page;
-        break;
-    case Qt::Key_Home:
-        row = 0;
-        break;
-    case Qt::Key_End:
-        row = rows_ - 1;
-        break;
-    default:
+    const auto target = [&]() -> std::optional<int> {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            return from < 0 ? 0 : from - 1;
+        case Qt::Key_Down:
+            return from + 1;
+        case Qt::Key_PageUp:
+            return from < 0 ? 0 : from - page;
+        case Qt::Key_PageDown:
+            return from < 0 ? page : from + page;
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return rows_ - 1;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!target) {
         QFrame::keyPressEvent(event);
         return;
     }
+    const int row = *target;
     pick(std::clamp(row, 0, rows_ - 1));
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,12 @@ struct Passes {
 // Pumps until nothing from the window's start-up is left waiting.
 void settle(ui::QtApplication& app) {
     for (int i = 0; i < 200; ++i) app.processMessages();
+}
+
+// Posts an event of the kind Marker takes; the queue owns it.
+void postUser(QObject& to) {
+    auto event = std::make_unique<QEvent>(QEvent::User);
+    QCoreApplication::postEvent(&to, event.release());
 }
 
 // An event of our own kind that marks when it is handled.
@@ -67,13 +74,13 @@ TEST(QtPump, EveryPumpHandlesEveryEventWaitingWhenItStarts) {
         {"an event posted on this thread",
          [&] {
              marker.handled = false;
-             QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+             postUser(marker);
              return [&] { return marker.handled; };
          }},
         {"an event posted from another thread",
          [&] {
              marker.handled = false;
-             std::thread([&] { QCoreApplication::postEvent(&marker, new QEvent(QEvent::User)); }).join();
+             std::thread([&] { postUser(marker); }).join();
              return [&] { return marker.handled; };
          }},
         {"a handler posted by Application::post from another thread",
@@ -85,9 +92,12 @@ TEST(QtPump, EveryPumpHandlesEveryEventWaitingWhenItStarts) {
         {"a timer that is due",
          [&] {
              auto fired = std::make_shared<bool>(false);
-             QTimer::singleShot(1, &marker, [fired] { *fired = true; });
+             auto timer = std::make_shared<QTimer>();
+             timer->setSingleShot(true);
+             QObject::connect(timer.get(), &QTimer::timeout, [fired] { *fired = true; });
+             timer->start(1);
              std::this_thread::sleep_for(std::chrono::milliseconds(5));
-             return [fired] { return *fired; };
+             return [fired, timer] { return *fired; };
          }},
         {"an event posted while handling another, after its wake-up was taken",
          [&] {
@@ -95,8 +105,8 @@ TEST(QtPump, EveryPumpHandlesEveryEventWaitingWhenItStarts) {
              // posts must then wait for the next pump, whose wake-up has been used.
              Marker first;
              auto second = std::make_shared<Marker>();
-             first.then = [second] { QCoreApplication::postEvent(second.get(), new QEvent(QEvent::User)); };
-             QCoreApplication::postEvent(&first, new QEvent(QEvent::User));
+             first.then = [second] { postUser(*second); };
+             postUser(first);
              h.app->processMessages();
              EXPECT_TRUE(first.handled);
              return [second] { return second->handled; };
