@@ -102,11 +102,18 @@ void TForm1::Button2Click(ui::Control&) {
 
 void TForm1::ResListDblClick(ui::Control&) {
     const std::string entry = ResList.itemAt(ResList.selectedIndex());
-    bool opened = false;
+    const std::string failure = "Ошибка открытия " + entry;
+    ui::Application& application = Application;
+    // The opener is started, not waited for: an opener that fails later is told by the
+    // event queue, on this thread, whichever thread noticed it.
+    auto failedLater = [&application, failure] {
+        application.post([&application, failure] { application.showMessage(failure); });
+    };
+    bool started = false;
     try {
-        opened = Services.shell->open(entry);
+        started = Services.shell->open(entry, failedLater);
     } catch (const std::exception&) {
-        opened = false;
+        started = false;
     }
-    if (!opened) Application.showMessage("Ошибка открытия " + entry);
+    if (!started) Application.showMessage(failure);
 }

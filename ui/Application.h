@@ -27,6 +27,9 @@ public:
 
     // Lets waiting events in: repaints and runs their handlers, nested.
     virtual void processMessages() = 0;
+    // Queues `event` to run as a handler on the user-interface thread, from a later
+    // pump or pass of the event loop. Safe to call from any thread.
+    virtual void post(std::function<void()> event) = 0;
     // The plain message box: titled with the application title, one OK button.
     virtual void showMessage(const std::string& text) = 0;
     // The system message box owned by the application; returns IDYES, IDNO or IDOK.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ private:
 };
 
 // A list of texts: appended at the end, cleared all at once, one selection, no
-// sorting. Texts are kept packed in one block so that a million entries stay cheap.
+// sorting. Texts are kept packed in blocks that never move, so that a million entries
+// stay cheap and appending one never copies those before it.
 class ListBox : public Control {
 public:
     ListBox(std::string name, Control* parent) : Control(Kind::ListBox, std::move(name), parent) {}
@@ -72,7 +74,18 @@ public:
     Handler OnDblClick;
 
 private:
-    std::string chars_;
+    // The entries' texts one after the other, as if in one string, cut into blocks; an
+    // entry never spans two blocks. `start` is where a block's first character stands
+    // in that string.
+    struct Block {
+        std::unique_ptr<char[]> chars;
+        std::size_t size;
+        std::size_t start;
+    };
+    std::vector<Block> blocks_;
+    // Characters used in the last block.
+    std::size_t used_ = 0;
+    // Where each entry ends in the string of all texts.
     std::vector<std::size_t> ends_;
     int selected_ = -1;
     std::size_t capacity_ = 0x7fffffff;

@@ -8,7 +8,7 @@
 
 namespace platform::win32 {
 
-bool Win32ShellOpen::open(const std::string& file) {
+bool Win32ShellOpen::open(const std::string& file, std::function<void()> /*failedLater*/) {
     const HINSTANCE result = ShellExecuteW(GetActiveWindow(), L"open", toWide(file).c_str(), nullptr, nullptr,
                                            SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;

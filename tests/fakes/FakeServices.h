@@ -33,10 +33,14 @@ public:
 
 class FakeShellOpen : public platform::ShellOpen {
 public:
+    // Whether the opener starts.
     bool succeed = true;
     std::vector<std::string> opened;
-    bool open(const std::string& file) override {
+    // What each started opener would call on failing later, in order.
+    std::vector<std::function<void()>> failLater;
+    bool open(const std::string& file, std::function<void()> failedLater) override {
         opened.push_back(file);
+        if (succeed) failLater.push_back(std::move(failedLater));
         return succeed;
     }
 };

@@ -111,7 +111,9 @@ TEST(Win32IcmpSocket, AnAddressThatIsNoneFailsAsASocketError) {
 TEST(Win32ShellOpen, AMissingFileIsReportedAsNotOpened) {
     TempFolder folder;
     platform::win32::Win32ShellOpen shell;
-    EXPECT_FALSE(shell.open(toUtf8((folder.path / "missing.txt").wstring())));
+    bool failedLater = false;
+    EXPECT_FALSE(shell.open(toUtf8((folder.path / "missing.txt").wstring()), [&] { failedLater = true; }));
+    EXPECT_FALSE(failedLater);
 }
 
 // Every entry a listing of `pattern` gives, with its directory bit.

@@ -6,22 +6,28 @@
 namespace ui {
 
 void HeadlessApplication::at(int pump, std::function<void()> event) {
+    const std::lock_guard lock(mutex_);
     // Keep the queue ordered by pump, first come first served within one pump.
     auto it = std::upper_bound(queue_.begin(), queue_.end(), pump,
                                [](int p, const Scheduled& s) { return p < s.pump; });
     queue_.insert(it, Scheduled{pump, std::move(event)});
 }
 
-void HeadlessApplication::post(std::function<void()> event) { at(pumps_ + 1, std::move(event)); }
+void HeadlessApplication::post(std::function<void()> event) {
+    at(pumps_ + 1, [this, event = std::move(event)] { invoke(event); });
+}
 
 void HeadlessApplication::processMessages() {
     const int pump = ++pumps_;
     // Events queued by a handler during this pump wait for a later one, as a real
     // queue would only deliver them on its next pass.
     std::vector<std::function<void()>> due;
-    while (!queue_.empty() && queue_.front().pump <= pump) {
-        due.push_back(std::move(queue_.front().event));
-        queue_.pop_front();
+    {
+        const std::lock_guard lock(mutex_);
+        while (!queue_.empty() && queue_.front().pump <= pump) {
+            due.push_back(std::move(queue_.front().event));
+            queue_.pop_front();
+        }
     }
     for (auto& event : due) event();
 }
@@ -48,7 +54,11 @@ void HeadlessApplication::show(Form&) { shown_ = true; }
 
 void HeadlessApplication::run(Form& mainForm) {
     show(mainForm);
-    while (!quit_ && !queue_.empty()) processMessages();
+    const auto queued = [this] {
+        const std::lock_guard lock(mutex_);
+        return !queue_.empty();
+    };
+    while (!quit_ && queued()) processMessages();
 }
 
 } // namespace ui

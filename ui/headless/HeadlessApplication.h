@@ -4,8 +4,10 @@
 // deterministically. Message boxes are recorded and answered by a responder.
 #include "ui/Application.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,8 @@ public:
     // `pump`-th call of processMessages, counted from 1; events for the same pump run
     // in the order queued. A pump already past delivers it at the next one.
     void at(int pump, std::function<void()> event);
-    // Delivered by the next pump.
-    void post(std::function<void()> event);
+    // Runs `event` as a handler at the next pump; from any thread.
+    void post(std::function<void()> event) override;
     int pumps() const { return pumps_; }
 
     // Answers system message boxes; by default No for Yes/No boxes, OK otherwise.
@@ -56,9 +58,11 @@ private:
         int pump;
         std::function<void()> event;
     };
+    // Guards the queue, which other threads may post to.
+    std::mutex mutex_;
     std::deque<Scheduled> queue_;
     std::vector<Box> boxes_;
-    int pumps_ = 0;
+    std::atomic<int> pumps_ = 0;
     bool shown_ = false;
     bool quit_ = false;
 };

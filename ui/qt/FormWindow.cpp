@@ -35,9 +35,9 @@ std::vector<Control*> inTabOrder(const Control& container) {
 
 } // namespace
 
-FormWindow::FormWindow(Form& form, Application& application)
-    : form_(form),
-      context_{application, DesignScale(logicalDpiAt(form.bounds())), {form.clientWidth(), form.clientHeight()}} {
+FormWindow::FormWindow(Form& form, Application& application, PendingRows& pendingRows)
+    : form_(form), context_{application, DesignScale(logicalDpiAt(form.bounds())),
+                            {form.clientWidth(), form.clientHeight()}, pendingRows} {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     if (form.maximizable()) flags |= Qt::WindowMaximizeButtonHint;

@@ -17,7 +17,7 @@ namespace ui {
 class FormWindow final : public QWidget, public ControlPeer {
     Q_OBJECT
 public:
-    FormWindow(Form& form, Application& application);
+    FormWindow(Form& form, Application& application, PendingRows& pendingRows);
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;

@@ -2,9 +2,8 @@
 // A group box: its caption. Its controls are the group widget's children, so while it
 // is disabled none of them takes input.
 #include "ui/Controls.h"
+#include "ui/qt/GroupFrame.h"
 #include "ui/qt/WidgetPeer.h"
-
-#include <QGroupBox>
 
 namespace ui {
 
@@ -18,7 +17,7 @@ protected:
 
 private:
     GroupBox& group_;
-    QGroupBox widget_;
+    GroupFrame widget_;
 };
 
 } // namespace ui

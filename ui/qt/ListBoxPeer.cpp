@@ -1,41 +1,32 @@
 #include "ui/qt/ListBoxPeer.h"
 
-#include <QItemSelectionModel>
-
 namespace ui {
 
 ListBoxPeer::ListBoxPeer(ListBox& list, QWidget& parent, const PeerContext& context)
-    : WidgetPeer(list, context), list_(list), model_(list, scale()(13)), view_(&parent) {
-    view_.setModel(&model_);
+    : WidgetPeer(list, context), list_(list), pendingRows_(context.pendingRows),
+      view_(list, scale()(13), &parent) {
+    view_.onSelect = [this](int row) {
+        application().userSelect(list_, row);
+        mirror(Property::Selection);
+    };
     view_.onDoubleClick = [this] { application().userDoubleClick(list_); };
-    connect(view_.selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBoxPeer::selectionChanged);
     mirrorAll();
 }
 
-void ListBoxPeer::selectionChanged() {
-    if (mirroring_) return;
-    const QModelIndexList rows = view_.selectionModel()->selectedRows();
-    application().userSelect(list_, rows.isEmpty() ? -1 : rows.front().row());
-    mirror(Property::Selection);
-}
+ListBoxPeer::~ListBoxPeer() { pendingRows_.remove(view_); }
 
 void ListBoxPeer::mirror(Property property) {
     switch (property) {
     case Property::Items:
-        model_.itemsChanged();
-        break;
-    case Property::Selection: {
-        // A selected row must be known to the view before it can show it.
-        model_.flush();
-        mirroring_ = true;
-        const int index = list_.selectedIndex();
-        if (index < 0)
-            view_.selectionModel()->clear();
+        // Emptied at once; appended rows wait for the next pump, all together.
+        if (list_.count() < static_cast<std::size_t>(view_.rowCount()))
+            view_.showRows();
         else
-            view_.selectionModel()->setCurrentIndex(model_.index(index), QItemSelectionModel::ClearAndSelect);
-        mirroring_ = false;
+            pendingRows_.add(view_);
         break;
-    }
+    case Property::Selection:
+        view_.setSelectedRow(list_.selectedIndex());
+        break;
     default:
         break;
     }

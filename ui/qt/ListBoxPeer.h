@@ -1,8 +1,8 @@
 #pragma once
-// A list box: its entries (through ResultListModel) and its selection. Selecting a row
-// goes to Application::userSelect, a double-click to Application::userDoubleClick.
+// A list box: its entries and its selection, on a ResultListView. Appended entries
+// reach the view through PendingRows; selecting a row goes to
+// Application::userSelect, a double-click to Application::userDoubleClick.
 #include "ui/Controls.h"
-#include "ui/qt/ResultListModel.h"
 #include "ui/qt/ResultListView.h"
 #include "ui/qt/WidgetPeer.h"
 
@@ -11,20 +11,18 @@ namespace ui {
 class ListBoxPeer final : public WidgetPeer {
 public:
     ListBoxPeer(ListBox& list, QWidget& parent, const PeerContext& context);
+    ~ListBoxPeer() override;
+    ListBoxPeer(const ListBoxPeer&) = delete;
+    ListBoxPeer& operator=(const ListBoxPeer&) = delete;
     QWidget& widget() override { return view_; }
 
 protected:
     void mirror(Property property) override;
 
 private:
-    void selectionChanged();
-
     ListBox& list_;
-    // Declared before the view, so that the view goes first.
-    ResultListModel model_;
+    PendingRows& pendingRows_;
     ResultListView view_;
-    // Set while the model's selection is written into the view.
-    bool mirroring_ = false;
 };
 
 } // namespace ui

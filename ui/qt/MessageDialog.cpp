@@ -4,7 +4,6 @@
 #include "ui/qt/TextWrap.h"
 
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -14,32 +13,48 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, Buttons 
     : layout_(this), kind_(buttons) {
     setWindowTitle(title);
     layout_.setSizeConstraint(QLayout::SetFixedSize);
+    layout_.addLayout(&message_);
 
-    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon_.setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize));
-    icon_.setAlignment(Qt::AlignTop);
-    icon_.setVisible(icon == Icon::Error);
-    layout_.addWidget(&icon_, 0, 0);
-
+    // Only a box with an icon has the icon's column: without one the text starts at
+    // the margin.
+    if (icon == Icon::Error) {
+        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon_.setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize));
+        icon_.setAlignment(Qt::AlignTop);
+        message_.addWidget(&icon_, 0, Qt::AlignTop);
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     text_.setTextFormat(Qt::PlainText);
     text_.setText(wrapText(text, text_.font(), screen->availableGeometry().width() / 2).join(QLatin1Char('\n')));
     text_.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout_.addWidget(&text_, 0, 1);
+    // Beside the icon, a text of a line or two stands level with its middle.
+    text_.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    message_.addWidget(&text_, 1);
 
-    if (buttons == Buttons::YesNo) {
-        buttons_.setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
-        buttons_.button(QDialogButtonBox::Yes)->setDefault(true);
-    } else {
-        buttons_.setStandardButtons(QDialogButtonBox::Ok);
-        buttons_.button(QDialogButtonBox::Ok)->setDefault(true);
-    }
+    buttons_.setStandardButtons(buttons == Buttons::YesNo ? QDialogButtonBox::Yes | QDialogButtonBox::No
+                                                          : QDialogButtonBox::Ok);
+    buttons_.button(buttons == Buttons::YesNo ? QDialogButtonBox::Yes : QDialogButtonBox::Ok)->setDefault(true);
+    // Plain push buttons, as a message box has them, whatever the style would add.
+    for (QAbstractButton* button : buttons_.buttons()) button->setIcon(QIcon());
     buttons_.setCenterButtons(true);
-    layout_.addWidget(&buttons_, 1, 0, 1, 2);
+    layout_.addWidget(&buttons_);
     connect(&buttons_, &QDialogButtonBox::clicked, this, &MessageDialog::answer);
 
+    // The box is as wide as its contents: the button row is made wide enough for the
+    // title.
+    const QMargins margins = layout_.contentsMargins();
+    buttons_.setMinimumWidth(widthForTitle() - margins.left() - margins.right());
     adjustSize();
     move(screen->availableGeometry().center() - rect().center());
+}
+
+int MessageDialog::widthForTitle() const {
+    // The window manager draws the title, often in a bold font, beside the box's icon
+    // and its close button: room for three buttons of the title bar's height.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 3 * bar;
 }
 
 void MessageDialog::answer(QAbstractButton* button) {

@@ -1,14 +1,16 @@
 #pragma once
-// The program's modal boxes: a title, a text wrapped to at most half the screen's
-// width, an optional error icon and OK or Yes/No buttons, centred on the screen.
-// Texts are shown as they are, never read as markup: they may hold names that came
-// from the network.
+// The program's modal boxes, laid out as the desktop's own: an optional error icon
+// with the text beside it, the text wrapped to at most half the screen's width, the
+// buttons centred below without icons, the box wide enough for its title, centred on
+// the screen. Texts are shown as they are, never read as markup: they may hold names
+// that came from the network.
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -26,13 +28,19 @@ public:
 
     // What the box shows, for tests that answer it.
     QString text() const { return text_.text(); }
-    bool hasIcon() const { return !icon_.isHidden(); }
+    bool hasIcon() const { return icon_.parentWidget() != nullptr; }
+    const QLabel& textLabel() const { return text_; }
+    const QLabel& iconLabel() const { return icon_; }
     QPushButton* button(QDialogButtonBox::StandardButton which) const { return buttons_.button(which); }
+    // The least width at which the title bar still shows the whole title.
+    int widthForTitle() const;
 
 private:
     void answer(QAbstractButton* button);
 
-    QGridLayout layout_;
+    // Layouts before the widgets they hold: the widgets go first.
+    QVBoxLayout layout_;
+    QHBoxLayout message_;
     QLabel icon_;
     QLabel text_;
     QDialogButtonBox buttons_;

@@ -3,7 +3,10 @@
 #include "ui/ApplicationFactory.h"
 #include "ui/qt/MessageDialog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIcon>
+
+#include <utility>
 
 // The window icon is compiled into this static library, whose resources must be
 // registered by name (from the global namespace, as the macro requires).
@@ -11,21 +14,34 @@ static void registerResources() { Q_INIT_RESOURCE(varnolet); }
 
 namespace ui {
 
-QtApplication::QtApplication(int& argc, char** argv) : qt_(argc, argv) {
+QtApplication::QtApplication(int& argc, char** argv)
+    : dispatcherChoice_(std::in_place), qt_(argc, argv),
+      posted_([this](const std::function<void()>& event) { invoke(event); }) {
+    dispatcherChoice_.reset();
     registerResources();
     QIcon icon;
     for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/varnolet/varnolet-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     // Whether closing a window ends the program is the Application's rule, not Qt's.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The event loop shows appended rows before it waits, as every pump does.
+    QObject::connect(QCoreApplication::eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, &qt_,
+                     [this] { pendingRows_.flush(); });
 }
 
 QtApplication::~QtApplication() = default;
 
 void QtApplication::processMessages() {
-    // Also runs the list views' batch timers that are due.
-    QCoreApplication::processEvents();
+    // Rows appended before this pump are on screen when it returns: the views take
+    // them in, which asks for a repaint, which the events below carry out.
+    pendingRows_.flush();
+    if (waiting_.any())
+        QCoreApplication::processEvents();
+    else
+        QCoreApplication::sendPostedEvents();
 }
+
+void QtApplication::post(std::function<void()> event) { posted_.post(std::move(event)); }
 
 void QtApplication::showMessage(const std::string& text) {
     MessageDialog box(QString::fromStdString(title()), QString::fromStdString(text), MessageDialog::Buttons::Ok,
@@ -48,7 +64,7 @@ void QtApplication::showErrorReport(const std::string& text) {
 
 void QtApplication::show(Form& form) {
     std::unique_ptr<FormWindow>& window = windows_[&form];
-    if (!window) window = std::make_unique<FormWindow>(form, *this);
+    if (!window) window = std::make_unique<FormWindow>(form, *this, pendingRows_);
     window->show();
     window->activateWindow();
 }

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/Control.h"
 #include "ui/DesignGeometry.h"
+#include "ui/qt/PendingRows.h"
 
 #include <QObject>
 #include <QWidget>
@@ -19,6 +20,7 @@ struct PeerContext {
     DesignScale scale;
     // The design size of the form's client area, the parent of its top controls.
     Size formClient;
+    PendingRows& pendingRows;
 };
 
 class WidgetPeer : public QObject, public ControlPeer {

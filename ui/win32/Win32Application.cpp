@@ -2,6 +2,8 @@
 
 #include "platform/win32/WideText.h"
 
+#include <utility>
+
 // Windows headers last: their macros (MB_OK, IDYES, ...) would clash with the same
 // names in our own headers.
 #include <windows.h>
@@ -12,7 +14,9 @@ namespace {
 // While a scan pumps after every entry, rows reach the list window at most this often.
 constexpr std::uint64_t kFlushIntervalMs = 50;
 
-int systemDpi() {
+// Makes the process aware of the system's dpi first, so that it reads the real one.
+int awareSystemDpi() {
+    SetProcessDPIAware();
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -21,10 +25,8 @@ int systemDpi() {
 
 } // namespace
 
-Win32Application::Win32Application() {
-    SetProcessDPIAware();
-    dpi_ = systemDpi();
-}
+Win32Application::Win32Application()
+    : dpi_(awareSystemDpi()), posted_([this](const std::function<void()>& event) { invoke(event); }) {}
 
 Win32Application::~Win32Application() = default;
 
@@ -51,6 +53,8 @@ void Win32Application::processMessages() {
         DispatchMessageW(&message);
     }
 }
+
+void Win32Application::post(std::function<void()> event) { posted_.post(std::move(event)); }
 
 int Win32Application::box(const std::string& text, const std::string& caption, unsigned flags) {
     flush(true);

@@ -4,6 +4,7 @@
 // kinds of message box as MessageBoxW owned by the main window.
 #include "ui/Application.h"
 #include "ui/win32/MainWindow.h"
+#include "ui/win32/PostedEvents.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ public:
     Win32Application& operator=(const Win32Application&) = delete;
 
     void processMessages() override;
+    void post(std::function<void()> event) override;
     void showMessage(const std::string& text) override;
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     void show(Form& form) override;
@@ -35,6 +37,7 @@ private:
     void flush(bool now);
 
     int dpi_;
+    PostedEvents posted_;
     std::unique_ptr<MainWindow> window_;
     bool quitting_ = false;
     std::uint64_t lastFlush_ = 0;

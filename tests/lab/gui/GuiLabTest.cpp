@@ -3,9 +3,11 @@
 #include "app/TForm1.h"
 #include "platform/PlatformServices.h"
 #include "ui/qt/QtApplication.h"
+#include "ui/qt/ResultListView.h"
 
-#include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +38,11 @@ struct GuiScan {
     }
     QWidget& widget(const ui::Control& control) const { return *app->window(*form)->widgetOf(control); }
     void click(const ui::Control& control) const { QTest::mouseClick(&widget(control), Qt::LeftButton); }
+    // The window as it was last painted.
+    QImage onScreen() const {
+        return QGuiApplication::primaryScreen()->grabWindow(app->window(*form)->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    }
     std::vector<std::string> hostsListed() const {
         std::vector<std::string> hosts;
         for (std::size_t i = 0; i < form->ResList.count(); ++i) {
@@ -56,20 +63,49 @@ struct GuiScan {
 
 TEST(GuiLab, AScanRunsToItsEndAndTheWindowShowsEveryShare) {
     GuiScan g;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.app->window(*g.form)));
+    EXPECT_TRUE(g.onScreen().save("screenshot.png"));
     g.click(g.form->ChDisk);
     g.click(g.form->ChPrinter);
     ASSERT_TRUE(g.form->ChDisk.checked() && g.form->ChPrinter.checked());
+
+    // At the pump on top of each host, the entries of the hosts before it are in the
+    // list and on screen; the screen at the top of the third host is kept.
+    const std::string probing = g.form->LangText[7] + " ";
+    auto& list = dynamic_cast<ui::ResultListView&>(g.widget(g.form->ResList));
+    std::vector<std::string> probed;
+    std::size_t listedAtLastTop = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string& line = g.form->Label1.caption();
+        if (line.rfind(probing, 0) != 0 || (!probed.empty() && probed.back() == line)) return;
+        probed.push_back(line);
+        EXPECT_EQ(list.rowCount(), static_cast<int>(g.form->ResList.count())) << "after " << line;
+        const QRect area(list.mapTo(g.app->window(*g.form), QPoint(0, 0)), list.size());
+        EXPECT_TRUE(g.onScreen().copy(area) == list.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "after " << line;
+        if (probed.size() == 2) {
+            listedAtLastTop = g.form->ResList.count();
+            EXPECT_TRUE(g.onScreen().save("screenshot-scanning.png"));
+        }
+    });
+    watch.start();
     g.click(g.form->Button1);
-    QCoreApplication::processEvents();
+    watch.stop();
+    g.app->processMessages();
+    // The last server's line is never seen by a pump: the next one ends the run.
+    EXPECT_GE(probed.size(), 2u);
+    EXPECT_GT(listedAtLastTop, 0u);
+    EXPECT_LT(listedAtLastTop, g.form->ResList.count());
 
     EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
     EXPECT_EQ(dynamic_cast<QLabel&>(g.widget(g.form->Label1)).text().toStdString(), g.form->LangText[8]);
     EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
     EXPECT_EQ(g.form->ResList.count(), 9u); // three servers: DOCS, PUBLIC, LASER each
     EXPECT_EQ(g.hostsListed().size(), 3u);
-    auto& list = dynamic_cast<QAbstractItemView&>(g.widget(g.form->ResList));
-    EXPECT_EQ(list.model()->rowCount(), 9);
-    EXPECT_TRUE(g.app->window(*g.form)->grab().save("screenshot-scan.png"));
+    EXPECT_EQ(list.rowCount(), 9);
+    EXPECT_TRUE(g.onScreen().save("screenshot-scan.png"));
 }
 
 TEST(GuiLab, ASecondClickDuringTheHostLoopStopsTheScan) {

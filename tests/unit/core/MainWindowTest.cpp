@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +122,24 @@ TEST(MainWindow, DoubleClickOpensTheSelectedEntryOrSaysItCouldNot) {
     EXPECT_EQ(h.app.boxes()[0].kind, ui::HeadlessApplication::Box::Kind::Plain);
     EXPECT_EQ(h.app.boxes()[0].text, "Ошибка открытия \\\\PC2\\Общие");
     EXPECT_EQ(h.form.ResList.count(), 2u);
+}
+
+TEST(MainWindow, AnOpenerThatFailsLaterIsReportedByTheEventQueue) {
+    FormHarness h;
+    h.form.ResList.add("\\\\PC1\\DOCS");
+    h.app.userSelect(h.form.ResList, 0);
+    h.app.userDoubleClick(h.form.ResList);
+    ASSERT_EQ(h.fakes.shell.failLater.size(), 1u);
+    EXPECT_TRUE(h.app.boxes().empty());
+
+    // The opener's end is noticed on another thread; the box waits for the next pump.
+    std::thread reaper(h.fakes.shell.failLater[0]);
+    reaper.join();
+    EXPECT_TRUE(h.app.boxes().empty());
+    h.app.processMessages();
+    ASSERT_EQ(h.app.boxes().size(), 1u);
+    EXPECT_EQ(h.app.boxes()[0].kind, ui::HeadlessApplication::Box::Kind::Plain);
+    EXPECT_EQ(h.app.boxes()[0].text, "Ошибка открытия \\\\PC1\\DOCS");
 }
 
 } // namespace

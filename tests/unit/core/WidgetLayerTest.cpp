@@ -66,6 +66,25 @@ TEST(ListBox, ReadingOutsideTheListRaisesTheIndexError) {
     EXPECT_EQ(list.selectedIndex(), -1);
 }
 
+TEST(ListBox, KeepsEveryTextWholeAcrossItsStorageBlocks) {
+    ui::Form form("f");
+    ui::ListBox list("l", &form);
+    // Lengths from 0 up, so that texts end exactly at, and fall just past, the ends of
+    // blocks; one text longer than any block.
+    const auto text = [](std::size_t i) {
+        if (i == 70000) return std::string(3u << 20, 'L');
+        return std::string(i % 97, static_cast<char>('a' + i % 26)) + std::to_string(i);
+    };
+    const std::size_t entries = 150000;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < entries; ++i) list.add(text(i));
+        ASSERT_EQ(list.count(), entries);
+        for (std::size_t i = 0; i < entries; ++i) ASSERT_EQ(list.item(i), text(i)) << "entry " << i;
+        list.clear();
+        EXPECT_EQ(list.count(), 0u);
+    }
+}
+
 TEST(ListBox, AFullListRefusesTheLineAndKeepsWhatItHas) {
     ui::Form form("f");
     ui::ListBox list("l", &form);

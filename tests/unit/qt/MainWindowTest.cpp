@@ -115,6 +115,29 @@ TEST(QtMainWindow, ShowsTheModuleTextsAndFollowsTheModel) {
     EXPECT_GT(label.width(), 0);
 }
 
+TEST(QtMainWindow, TheGroupsTitleSitsOnItsFrameLine) {
+    QtHarness h;
+    auto& group = h.widget<QGroupBox>(h.form->GroupBox1);
+    const QImage image = group.grab().toImage();
+    const QFontMetrics metrics = group.fontMetrics();
+    const int line = metrics.height() / 2;
+    const QRgb background = group.palette().color(QPalette::Window).rgb();
+    const QRgb dark = group.palette().color(QPalette::Dark).rgb();
+    // The frame's top line runs through the middle of the title's row: left of the title
+    // and past its end it is drawn, across the title it is not.
+    const int titleLeft = 8;
+    const int titleRight = titleLeft + metrics.horizontalAdvance(group.title());
+    EXPECT_EQ(image.pixel(2, line), dark);
+    EXPECT_EQ(image.pixel(titleRight + 20, line), dark);
+    EXPECT_EQ(image.pixel(titleLeft - 1, line), background);
+    // Above the line there is no frame; the title's own pixels are there.
+    EXPECT_EQ(image.pixel(titleRight + 20, line - 2), background);
+    bool titleDrawn = false;
+    for (int x = titleLeft; x < titleRight && !titleDrawn; ++x)
+        for (int y = 0; y < metrics.height(); ++y) titleDrawn = titleDrawn || image.pixel(x, y) != background;
+    EXPECT_TRUE(titleDrawn);
+}
+
 TEST(QtMainWindow, UsesAnInstalledFontAtEightPoints) {
     QtHarness h;
     const QFont font = h.widget(h.form->Button1).font();

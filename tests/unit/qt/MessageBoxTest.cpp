@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,54 @@ TEST(QtMessageBoxes, TextIsPlainWrappedToHalfTheScreenAndTheBoxIsCentred) {
         const QRect box = answerer.seen()[0].geometry;
         EXPECT_LE(std::abs(box.center().x() - screen.center().x()), 2);
         EXPECT_LE(std::abs(box.center().y() - screen.center().y()), 2);
+    }
+}
+
+TEST(QtMessageBoxes, AreLaidOutAsTheDesktopsOwn) {
+    QtHarness h(false);
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"plain, short text and a longer title", [&] { h.app->showMessage("Bad Dll Load"); }, false},
+        {"exit prompt", [&] { h.app->messageBox("Exit Varnolet?", "Exit", ui::MB_YESNO); }, false},
+        {"error report", [&] { h.app->messageBox("Cannot allocate socket.", "Varnolet", ui::MB_OK | ui::MB_ICONERROR); },
+         true},
+    };
+    for (const Case& c : cases) {
+        BoxAnswerer answerer([&](ui::MessageDialog& box) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            // Room for the whole title beside the title bar's close button.
+            EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(box.windowTitle()) +
+                                       2 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight))
+                << c.name;
+            const QRect text = box.textLabel().geometry();
+            if (c.icon) {
+                const QRect icon = box.iconLabel().geometry();
+                EXPECT_LT(icon.right(), text.left()) << c.name << ": the text is beside the icon";
+                EXPECT_LE(text.top(), icon.center().y()) << c.name;
+                EXPECT_GE(text.bottom(), icon.center().y()) << c.name;
+            } else {
+                // Without an icon the text starts at the box's margin.
+                EXPECT_LE(text.left(), box.layout()->contentsMargins().left()) << c.name;
+            }
+            // The buttons, without icons, centred as a group.
+            int left = box.width();
+            int right = 0;
+            for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+                EXPECT_TRUE(button->icon().isNull()) << c.name << ": " << button->text().toStdString();
+                left = std::min(left, button->mapTo(&box, QPoint(0, 0)).x());
+                right = std::max(right, button->mapTo(&box, QPoint(button->width(), 0)).x());
+            }
+            EXPECT_LE(std::abs((left + right) / 2 - box.width() / 2), 2) << c.name;
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        c.show();
+        ASSERT_EQ(answerer.seen().size(), 1u) << c.name;
+        EXPECT_EQ(answerer.seen()[0].icon, c.icon) << c.name;
     }
 }
 

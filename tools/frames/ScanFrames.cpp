@@ -1,0 +1,64 @@
+// Built and run by tools/frames/scan-frames: the window program's window with the real
+// Linux services, on the X display that the script photographs. It waits a moment,
+// ticks Disks and clicks Scan as a user would, and once the scan has ended waits a
+// moment more and ends. Each time the first status line changes (seen at the scan's
+// pumps) it prints the time since START_NS (nanoseconds of the realtime clock, from
+// the environment, as the camera counts), the line and the entries listed, so that
+// the frames can be read against the scan.
+#include "app/TForm1.h"
+#include "platform/PlatformServices.h"
+#include "ui/qt/QtApplication.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+long long sinceStart(long long startNs) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return (std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - startNs) / 1000000;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* start = std::getenv("START_NS");
+    const long long startNs = start ? std::atoll(start) : 0;
+    auto app = std::make_unique<ui::QtApplication>(argc, argv);
+    app->setTitle("Varnolet");
+    platform::PlatformServices services = platform::makePlatformServices();
+    auto form = std::make_unique<TForm1>(*app, services);
+    Form1 = form.get();
+    form->FormCreate(*form);
+    app->show(*form);
+    const auto widget = [&](const ui::Control& control) { return app->window(*form)->widgetOf(control); };
+
+    std::string line;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->Label1.caption() == line) return;
+        line = form->Label1.caption();
+        std::printf("%6lld ms  %-24s entries=%zu\n", sinceStart(startNs), line.c_str(), form->ResList.count());
+        std::fflush(stdout);
+    });
+    // Fires from the scan's own pumps too.
+    watch.start(0);
+
+    QTimer::singleShot(1500, [&] {
+        QTest::mouseClick(widget(form->ChDisk), Qt::LeftButton, {}, QPoint(6, widget(form->ChDisk)->height() / 2));
+        QTest::mouseClick(widget(form->Button1), Qt::LeftButton);
+        // The scan ran inside that click.
+        QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
+    });
+    QApplication::exec();
+    watch.stop();
+    app.reset();
+    form.reset();
+    return 0;
+}
