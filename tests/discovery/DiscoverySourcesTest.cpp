@@ -1,11 +1,14 @@
 // The discovery sources against the fixture's servers (tests/discovery/fixture).
 #include "platform/discovery/HostNames.h"
+#include "platform/posix/discovery/AvahiSource.h"
 #include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "tests/discovery/FixtureHosts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 using namespace platform;
 
@@ -26,12 +29,24 @@ void expectSameHosts(std::vector<DiscoveredHost> found, std::vector<DiscoveredHo
     }
 }
 
+// `fixture exec --desktop` runs the tests on the client's D-Bus system bus, where an
+// Avahi daemon runs; plain `fixture exec` on none. (libdbus reads the bus address
+// once per process, so each way is a run of its own.)
+bool onDesktop() {
+    const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return bus && std::string_view(bus).find("/nonexistent/") == std::string_view::npos;
+}
+
+std::vector<DiscoveredHost> announcedBy(bool FixtureHost::*by) {
+    std::vector<DiscoveredHost> out;
+    for (const FixtureHost& h : fixtureHosts())
+        if (h.*by) out.push_back(h.host);
+    return out;
+}
+
 TEST(DiscoverySources, EachSourceFindsItsHosts) {
-    std::vector<DiscoveredHost> wsd, dnsSd;
-    for (const FixtureHost& h : fixtureHosts()) {
-        if (h.wsdd) wsd.push_back(h.host);
-        if (h.avahi) dnsSd.push_back(h.host);
-    }
+    const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
+    const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
     PosixDiscoverySources sources;
     sources.start();
     const DiscoveryResults& results = sources.results();
@@ -49,6 +64,16 @@ TEST(DiscoverySources, AWalkAsksAgain) {
         EXPECT_FALSE(sources.results().wsDiscovery.empty()) << "walk " << walk;
         EXPECT_FALSE(sources.results().dnsSd.empty()) << "walk " << walk;
     }
+}
+
+TEST(AvahiSource, FindsTheHostsThroughTheDaemonOrIsAbsent) {
+    const std::unique_ptr<AvahiSource> avahi = AvahiSource::start();
+    ASSERT_EQ(static_cast<bool>(avahi), onDesktop());
+    if (!avahi) return;
+    PollClient* clients[] = {avahi.get()};
+    const DiscoveryClock::time_point now = DiscoveryClock::now();
+    runPollLoop(clients, now + std::chrono::seconds(1), now + std::chrono::milliseconds(1200));
+    expectSameHosts(avahi->hosts(), announcedBy(&FixtureHost::avahi), false);
 }
 
 } // namespace
