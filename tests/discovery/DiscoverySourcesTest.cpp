@@ -2,6 +2,7 @@
 #include "platform/discovery/HostNames.h"
 #include "platform/posix/discovery/AvahiSource.h"
 #include "platform/posix/discovery/PosixDiscoverySources.h"
+#include "platform/posix/lookup/PosixHostLookup.h"
 #include "tests/discovery/FixtureHosts.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,26 @@ TEST(AvahiSource, FindsTheHostsThroughTheDaemonOrIsAbsent) {
     const DiscoveryClock::time_point now = DiscoveryClock::now();
     runPollLoop(clients, now + std::chrono::seconds(1), now + std::chrono::milliseconds(1200));
     expectSameHosts(avahi->hosts(), announcedBy(&FixtureHost::avahi), false);
+}
+
+TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
+    // What a walk learned: every host that WS-Discovery or DNS-SD gave.
+    auto learned = std::make_shared<LearnedAddresses>();
+    PosixDiscoverySources sources;
+    sources.start();
+    for (const auto* found : {&sources.results().wsDiscovery, &sources.results().dnsSd})
+        for (const DiscoveredHost& host : *found) learned->learn(host.name, host.address);
+    PosixHostLookup afterWalk(learned);
+    PosixHostLookup beforeAnyWalk;
+    for (const FixtureHost& h : fixtureHosts()) {
+        EXPECT_EQ(afterWalk.lookup(h.host.name.c_str()), std::vector<Ipv4Address>{h.host.address}) << h.host.name;
+        // Without the walk, only a host that answers mDNS for NAME.local is found (there
+        // is no DNS and no NetBIOS here).
+        const std::vector<Ipv4Address> expected =
+            h.avahi ? std::vector<Ipv4Address>{h.host.address} : std::vector<Ipv4Address>{};
+        EXPECT_EQ(beforeAnyWalk.lookup(h.host.name.c_str()), expected) << h.host.name;
+    }
+    EXPECT_TRUE(beforeAnyWalk.lookup("nobody-here").empty());
 }
 
 } // namespace
