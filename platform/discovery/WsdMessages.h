@@ -15,7 +15,7 @@
 
 namespace platform {
 
-inline constexpr std::string_view WSD_MULTICAST_ADDRESS = "239.255.255.250";
+inline constexpr Ipv4Address WSD_MULTICAST_GROUP{239, 255, 255, 250};
 inline constexpr std::uint16_t WSD_PORT = 3702;
 
 // A Probe for exactly `wsdp:Device`: responders answer nothing else.

@@ -3,6 +3,7 @@
 #include "platform/discovery/HostNames.h"
 #include "platform/posix/discovery/AvahiLibrary.h"
 
+#include <poll.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -156,20 +157,21 @@ AvahiSource::~AvahiSource() {
     if (client_) avahi_.clientFree(client_);
 }
 
-void AvahiSource::watch(std::vector<pollfd>& fds) {
+void AvahiSource::watch(std::vector<net::PollEntry>& entries) {
     watched_.clear();
     for (const auto& w : watches_) {
         if (w->dead) continue;
-        fds.push_back({w->fd, static_cast<short>(w->events), 0});
+        entries.push_back({w->fd, (w->events & AVAHI_WATCH_IN) != 0, (w->events & AVAHI_WATCH_OUT) != 0, false, false});
         watched_.push_back(w.get());
     }
 }
 
-void AvahiSource::ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) {
-    for (std::size_t i = 0; i < fds.size() && i < watched_.size(); ++i) {
+void AvahiSource::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
+    for (std::size_t i = 0; i < entries.size() && i < watched_.size(); ++i) {
         AvahiWatch* w = watched_[i];
-        if (w->dead || fds[i].revents == 0) continue;
-        w->happened = static_cast<AvahiWatchEvent>(fds[i].revents);
+        const int happened = (entries[i].readable ? POLLIN : 0) | (entries[i].writable ? POLLOUT : 0);
+        if (w->dead || happened == 0) continue;
+        w->happened = static_cast<AvahiWatchEvent>(happened);
         w->callback(w, w->fd, w->happened, w->userdata);
         w->happened = static_cast<AvahiWatchEvent>(0);
     }

@@ -4,7 +4,7 @@
 // Avahi's event loop interface is served by our poll loop, so no thread and no loop
 // of Avahi's own is needed.
 #include "platform/discovery/DiscoveredHost.h"
-#include "platform/posix/discovery/PollLoop.h"
+#include "platform/discovery/transport/PollLoop.h"
 
 #include <avahi-common/watch.h>
 
@@ -26,8 +26,8 @@ public:
     AvahiSource(const AvahiSource&) = delete;
     AvahiSource& operator=(const AvahiSource&) = delete;
 
-    void watch(std::vector<pollfd>& fds) override;
-    void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) override;
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 

@@ -1,9 +1,8 @@
 #include "platform/posix/discovery/PosixDiscoverySources.h"
 
+#include "platform/discovery/transport/MdnsSource.h"
+#include "platform/discovery/transport/WsdSource.h"
 #include "platform/posix/discovery/AvahiSource.h"
-#include "platform/posix/discovery/MdnsSource.h"
-#include "platform/posix/discovery/MulticastInterfaces.h"
-#include "platform/posix/discovery/WsdSource.h"
 
 #include <algorithm>
 
@@ -16,7 +15,7 @@ PosixDiscoverySources::~PosixDiscoverySources() = default;
 void PosixDiscoverySources::start() {
     results_ = {};
     started_ = DiscoveryClock::now();
-    const std::vector<in_addr> interfaces = multicastInterfaceAddresses();
+    const std::vector<Ipv4Address> interfaces = net::multicastInterfaces();
     wsd_ = std::make_unique<WsdSource>(interfaces, xml_);
     avahi_ = AvahiSource::start();
     mdns_ = avahi_ ? nullptr : std::make_unique<MdnsSource>(interfaces);

@@ -4,7 +4,7 @@
 // our own multicast DNS query where none does.
 #include "platform/discovery/DiscoverySources.h"
 #include "platform/posix/discovery/LibxmlParser.h"
-#include "platform/posix/discovery/PollLoop.h"
+#include "platform/discovery/transport/PollLoop.h"
 
 #include <chrono>
 #include <memory>

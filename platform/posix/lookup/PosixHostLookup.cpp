@@ -1,7 +1,6 @@
 #include "platform/posix/lookup/PosixHostLookup.h"
 
-#include "platform/posix/discovery/MdnsHostQuery.h"
-#include "platform/posix/discovery/MulticastInterfaces.h"
+#include "platform/discovery/transport/MdnsHostQuery.h"
 #include "platform/posix/interfaces/BroadcastAddresses.h"
 #include "platform/posix/netbios/NetbiosQuery.h"
 
@@ -41,7 +40,7 @@ std::vector<Ipv4Address> resolve(const char* name) {
 // Asks the local networks by NetBIOS and by multicast DNS at once; the first answer wins.
 std::optional<Ipv4Address> queryLocalNetworks(const char* name) {
     NetbiosNameQuery netbios(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kLocalQueryWait);
-    MdnsHostQuery mdns(name, multicastInterfaceAddresses(), kLocalQueryWait);
+    MdnsHostQuery mdns(name, net::multicastInterfaces(), kLocalQueryWait);
     PollClient* clients[] = {&netbios, &mdns};
     const DiscoveryClock::time_point now = DiscoveryClock::now();
     runPollLoop(clients, now, now + kLocalQueryWait, [&] { return netbios.answer() || mdns.answer(); });

@@ -42,17 +42,17 @@ void NetbiosNameQuery::sendAll() const {
                  sizeof target);
 }
 
-void NetbiosNameQuery::watch(std::vector<pollfd>& fds) {
-    if (socket_) fds.push_back({socket_.get(), POLLIN, 0});
+void NetbiosNameQuery::watch(std::vector<net::PollEntry>& entries) {
+    if (socket_) entries.push_back({socket_.get(), true, false, false, false});
 }
 
-void NetbiosNameQuery::ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) {
+void NetbiosNameQuery::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
     if (!socket_ || answer_) return;
     if (!resent_ && now >= resend_ && now < deadline_) {
         sendAll();
         resent_ = true;
     }
-    if (fds.empty() || !(fds[0].revents & POLLIN)) return;
+    if (entries.empty() || !entries[0].readable) return;
     for (int reads = 0; reads < kReadsPerTurn && !answer_; ++reads) {
         std::array<std::uint8_t, kMaxDatagram> datagram;
         sockaddr_in from{};

@@ -3,7 +3,7 @@
 // Windows resolves a bare computer name that no other name service knows.
 #include "platform/HostLookup.h"
 #include "platform/posix/UniqueFd.h"
-#include "platform/posix/discovery/PollLoop.h"
+#include "platform/discovery/transport/PollLoop.h"
 
 #include <netinet/in.h>
 
@@ -27,8 +27,8 @@ public:
 
     const std::optional<Ipv4Address>& answer() const { return answer_; }
 
-    void watch(std::vector<pollfd>& fds) override;
-    void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) override;
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 

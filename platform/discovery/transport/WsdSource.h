@@ -3,8 +3,8 @@
 // Resolve for each endpoint that answers without a transport address, and a
 // metadata Get over HTTP for each, with bounded waits and sizes.
 #include "platform/discovery/WsdExchange.h"
-#include "platform/posix/discovery/PollLoop.h"
-#include "platform/posix/discovery/UdpSockets.h"
+#include "platform/discovery/transport/PollLoop.h"
+#include "platform/discovery/transport/UdpSockets.h"
 
 #include <memory>
 #include <string>
@@ -15,13 +15,13 @@ namespace platform {
 class WsdSource final : public PollClient {
 public:
     // Sends the Probe at once. Without a usable interface it stays silent.
-    WsdSource(const std::vector<in_addr>& interfaces, XmlParser& xml);
+    WsdSource(const std::vector<Ipv4Address>& interfaces, XmlParser& xml);
     ~WsdSource() override;
     WsdSource(const WsdSource&) = delete;
     WsdSource& operator=(const WsdSource&) = delete;
 
-    void watch(std::vector<pollfd>& fds) override;
-    void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) override;
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 

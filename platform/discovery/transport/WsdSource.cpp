@@ -1,13 +1,10 @@
-#include "platform/posix/discovery/WsdSource.h"
+#include "platform/discovery/transport/WsdSource.h"
 
 #include "platform/discovery/WsdMessages.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -20,6 +17,8 @@ constexpr std::chrono::milliseconds kFetchBudget{500};
 constexpr std::chrono::milliseconds kResolveWait{300};
 // Gets in flight at once: a careful client's load on the network.
 constexpr std::size_t kMaxFetchesInFlight = 8;
+
+const net::Endpoint kGroup{WSD_MULTICAST_GROUP, WSD_PORT};
 
 std::string randomUuid() {
     static std::random_device random;
@@ -43,16 +42,16 @@ std::string randomUuid() {
 // One metadata Get over its own TCP connection.
 struct WsdSource::Fetch {
     WsdFetch request;
-    UniqueFd fd;
+    net::Socket socket;
     std::size_t sent = 0;
     std::string received;
     DiscoveryClock::time_point deadline;
     bool done = false;
 };
 
-WsdSource::WsdSource(const std::vector<in_addr>& interfaces, XmlParser& xml)
+WsdSource::WsdSource(const std::vector<Ipv4Address>& interfaces, XmlParser& xml)
     : sockets_(interfaces), exchange_(xml, randomUuid) {
-    sockets_.multicast(exchange_.probe(), WSD_MULTICAST_ADDRESS.data(), WSD_PORT);
+    sockets_.multicast(exchange_.probe(), kGroup);
 }
 
 WsdSource::~WsdSource() = default;
@@ -65,52 +64,42 @@ void WsdSource::start(const WsdFetch& request, DiscoveryClock::time_point now) {
     fetches_.push_back(std::move(fetch));
 }
 
-void WsdSource::watch(std::vector<pollfd>& fds) {
-    sockets_.watch(fds);
+void WsdSource::watch(std::vector<net::PollEntry>& entries) {
+    sockets_.watch(entries);
     const DiscoveryClock::time_point now = DiscoveryClock::now();
     std::size_t inFlight = 0;
     for (const auto& fetch : fetches_) {
         if (fetch->done) continue;
         if (now >= fetch->deadline) {
             fetch->done = true;
-            fetch->fd = UniqueFd();
+            fetch->socket = net::Socket();
             continue;
         }
-        if (!fetch->fd && inFlight < kMaxFetchesInFlight) {
+        if (!fetch->socket && inFlight < kMaxFetchesInFlight) {
             // Connect now; the budget counts from here.
             fetch->deadline = now + kFetchBudget;
-            fetch->fd = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(fetch->request.target.port);
-            std::memcpy(&to.sin_addr.s_addr, fetch->request.target.address.data(), 4);
-            if (!fetch->fd || (::connect(fetch->fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
-                               errno != EINPROGRESS)) {
+            fetch->socket = net::connectTcp({fetch->request.target.address, fetch->request.target.port});
+            if (!fetch->socket) {
                 fetch->done = true;
-                fetch->fd = UniqueFd();
                 continue;
             }
         }
-        if (!fetch->fd) continue;
+        if (!fetch->socket) continue;
         ++inFlight;
         const bool sending = fetch->sent < fetch->request.request.size();
-        fds.push_back({fetch->fd.get(), static_cast<short>(sending ? POLLOUT : POLLIN), 0});
+        entries.push_back({fetch->socket.id(), !sending, sending, false, false});
     }
 }
 
-void WsdSource::ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) {
-    const std::size_t udp = std::min(fds.size(), sockets_.size());
-    sockets_.receive(fds.first(udp), WSD_MAX_DATAGRAM,
-                     [&](std::size_t index, std::span<const std::uint8_t> datagram, const sockaddr_in& from) {
+void WsdSource::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
+    const std::size_t udp = std::min(entries.size(), sockets_.size());
+    sockets_.receive(entries.first(udp), WSD_MAX_DATAGRAM,
+                     [&](std::size_t index, std::span<const std::uint8_t> datagram, const net::Endpoint& from) {
                          const WsdExchange::Reaction reaction = exchange_.received(
                              std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()),
-                             ipv4Of(from));
-                         sockaddr_in group{};
-                         group.sin_family = AF_INET;
-                         group.sin_port = htons(WSD_PORT);
-                         ::inet_pton(AF_INET, WSD_MULTICAST_ADDRESS.data(), &group.sin_addr);
+                             from.address);
                          for (const std::string& resolve : reaction.multicast) {
-                             sockets_.send(index, resolve, group);
+                             sockets_.send(index, resolve, kGroup);
                              lastResolve_ = now;
                          }
                          for (const WsdFetch& fetch : reaction.fetches) start(fetch, now);
@@ -118,31 +107,31 @@ void WsdSource::ready(std::span<const pollfd> fds, DiscoveryClock::time_point no
 
     std::size_t at = udp;
     for (const auto& fetch : fetches_) {
-        if (fetch->done || !fetch->fd) continue;
-        // Fetches connected in watch() after the descriptors were laid out have none.
-        if (at >= fds.size() || fds[at].fd != fetch->fd.get()) continue;
-        const short revents = fds[at++].revents;
-        if (revents == 0) continue;
+        if (fetch->done || !fetch->socket) continue;
+        // Fetches that start() added after the entries were laid out have none yet.
+        if (at >= entries.size() || entries[at].socket != fetch->socket.id()) continue;
+        const net::PollEntry& entry = entries[at++];
+        if (!entry.readable && !entry.writable) continue;
         bool finished = false;
+        std::size_t moved = 0;
         if (fetch->sent < fetch->request.request.size()) {
-            const ssize_t wrote = ::send(fetch->fd.get(), fetch->request.request.data() + fetch->sent,
-                                         fetch->request.request.size() - fetch->sent, MSG_NOSIGNAL);
-            if (wrote < 0 && errno != EAGAIN && errno != EINTR) finished = true;
-            if (wrote > 0) fetch->sent += static_cast<std::size_t>(wrote);
+            const net::Transfer sent =
+                net::sendSome(fetch->socket, std::string_view(fetch->request.request).substr(fetch->sent), moved);
+            fetch->sent += moved;
+            finished = sent == net::Transfer::Failed || sent == net::Transfer::Closed;
         } else {
             std::array<char, 8192> buffer;
-            const ssize_t got = ::recv(fetch->fd.get(), buffer.data(), buffer.size(), 0);
-            const bool closed = got == 0;
-            if (got < 0 && errno != EAGAIN && errno != EINTR) finished = true;
-            if (got > 0) fetch->received.append(buffer.data(), static_cast<std::size_t>(got));
+            const net::Transfer got = net::receiveSome(fetch->socket, buffer, moved);
+            fetch->received.append(buffer.data(), moved);
+            const bool closed = got == net::Transfer::Closed;
             const HttpResponse response = readHttpResponse(fetch->received, closed);
             if (response.progress == HttpProgress::Complete && response.status == 200)
                 exchange_.fetched(fetch->request, response.body);
-            if (response.progress != HttpProgress::Incomplete || closed) finished = true;
+            finished = got == net::Transfer::Failed || closed || response.progress != HttpProgress::Incomplete;
         }
         if (finished) {
             fetch->done = true;
-            fetch->fd = UniqueFd();
+            fetch->socket = net::Socket();
         }
     }
 }
@@ -156,7 +145,7 @@ DiscoveryClock::time_point WsdSource::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
     if (DiscoveryClock::now() < lastResolve_ + kResolveWait) wake = lastResolve_ + kResolveWait;
     for (const auto& fetch : fetches_)
-        if (!fetch->done && fetch->fd) wake = std::min(wake, fetch->deadline);
+        if (!fetch->done && fetch->socket) wake = std::min(wake, fetch->deadline);
     return wake;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// One poll loop that drives several discovery sources at once on the one thread.
-#include <poll.h>
+// One poll loop that drives several discovery sources and queries at once on the
+// one thread.
+#include "platform/discovery/transport/Sockets.h"
 
 #include <chrono>
 #include <functional>
@@ -15,15 +16,15 @@ using DiscoveryClock = std::chrono::steady_clock;
 class PollClient {
 public:
     virtual ~PollClient() = default;
-    // Appends the descriptors to watch and their events.
-    virtual void watch(std::vector<pollfd>& fds) = 0;
-    // The results for the descriptors that watch() added, in the same order.
-    virtual void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) = 0;
+    // Appends the sockets to watch and what for.
+    virtual void watch(std::vector<net::PollEntry>& entries) = 0;
+    // The results for the entries that watch() added, in the same order.
+    virtual void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) = 0;
     // Whether an exchange it began is still under way (a Get in flight, a question
     // asked): the loop gives such work a little time past the window.
     virtual bool busy(DiscoveryClock::time_point now) const = 0;
-    // When it wants to be called without I/O (a connection's deadline, the moment it
-    // stops being busy).
+    // When it wants to be called without I/O (a connection's deadline, a resend, the
+    // moment it stops being busy).
     virtual DiscoveryClock::time_point wakeUp() const { return DiscoveryClock::time_point::max(); }
 };
 

@@ -1,4 +1,4 @@
-#include "platform/posix/discovery/MdnsSource.h"
+#include "platform/discovery/transport/MdnsSource.h"
 
 #include <algorithm>
 #include <random>
@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* kMdnsGroup = "224.0.0.251";
+const net::Endpoint kMdnsGroup{{224, 0, 0, 251}, MDNS_PORT};
 // Answers come within milliseconds; a follow-up question is not waited for past this.
 constexpr std::chrono::milliseconds kAnswerWait{300};
 // Follow-up questions asked in one search.
@@ -20,7 +20,7 @@ std::uint16_t randomId() {
 
 } // namespace
 
-MdnsSource::MdnsSource(const std::vector<in_addr>& interfaces) : sockets_(interfaces), id_(randomId()) {
+MdnsSource::MdnsSource(const std::vector<Ipv4Address>& interfaces) : sockets_(interfaces), id_(randomId()) {
     ask({smbServiceType(), DNS_TYPE_PTR}, DiscoveryClock::now());
 }
 
@@ -29,18 +29,17 @@ void MdnsSource::ask(const DnsQuestion& question, DiscoveryClock::time_point now
     asked_.push_back(question);
     lastAsked_ = now;
     const std::vector<std::uint8_t> query = dnsQuery(id_, question.name, question.type);
-    sockets_.multicast(std::string_view(reinterpret_cast<const char*>(query.data()), query.size()), kMdnsGroup,
-                       MDNS_PORT);
+    sockets_.multicast(std::string_view(reinterpret_cast<const char*>(query.data()), query.size()), kMdnsGroup);
 }
 
-void MdnsSource::watch(std::vector<pollfd>& fds) { sockets_.watch(fds); }
+void MdnsSource::watch(std::vector<net::PollEntry>& entries) { sockets_.watch(entries); }
 
-void MdnsSource::ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) {
+void MdnsSource::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
     bool learned = false;
-    sockets_.receive(fds, MDNS_MAX_DATAGRAM, [&](std::size_t, std::span<const std::uint8_t> datagram,
-                                                 const sockaddr_in& from) {
+    sockets_.receive(entries, MDNS_MAX_DATAGRAM, [&](std::size_t, std::span<const std::uint8_t> datagram,
+                                                     const net::Endpoint& from) {
         // Responders answer from the mDNS port; anything else is no answer.
-        if (ntohs(from.sin_port) != MDNS_PORT) return;
+        if (from.port != MDNS_PORT) return;
         if (const std::optional<std::vector<DnsRecord>> records = readDnsAnswer(datagram, id_)) {
             browse_.add(*records);
             learned = true;

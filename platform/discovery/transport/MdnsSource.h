@@ -3,8 +3,8 @@
 // query where no Avahi daemon runs: a legacy unicast query for PTR _smb._tcp.local
 // through every interface, then SRV and A questions for what the answers left open.
 #include "platform/discovery/DnsSdBrowse.h"
-#include "platform/posix/discovery/PollLoop.h"
-#include "platform/posix/discovery/UdpSockets.h"
+#include "platform/discovery/transport/PollLoop.h"
+#include "platform/discovery/transport/UdpSockets.h"
 
 #include <vector>
 
@@ -13,10 +13,10 @@ namespace platform {
 class MdnsSource final : public PollClient {
 public:
     // Sends the query at once. Without a usable interface it stays silent.
-    explicit MdnsSource(const std::vector<in_addr>& interfaces);
+    explicit MdnsSource(const std::vector<Ipv4Address>& interfaces);
 
-    void watch(std::vector<pollfd>& fds) override;
-    void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) override;
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 

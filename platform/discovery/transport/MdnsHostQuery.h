@@ -4,8 +4,8 @@
 // Mac, a Linux box with Avahi) is found by its name.
 #include "platform/HostLookup.h"
 #include "platform/discovery/DnsMessage.h"
-#include "platform/posix/discovery/PollLoop.h"
-#include "platform/posix/discovery/UdpSockets.h"
+#include "platform/discovery/transport/PollLoop.h"
+#include "platform/discovery/transport/UdpSockets.h"
 
 #include <optional>
 #include <string_view>
@@ -17,12 +17,13 @@ class MdnsHostQuery final : public PollClient {
 public:
     // Sends the query at once, and once more half way through `timeout`. Sends nothing
     // for a name that is no single DNS label (a dotted name is DNS's to answer).
-    MdnsHostQuery(std::string_view name, const std::vector<in_addr>& interfaces, std::chrono::milliseconds timeout);
+    MdnsHostQuery(std::string_view name, const std::vector<Ipv4Address>& interfaces,
+                  std::chrono::milliseconds timeout);
 
     const std::optional<Ipv4Address>& answer() const { return answer_; }
 
-    void watch(std::vector<pollfd>& fds) override;
-    void ready(std::span<const pollfd> fds, DiscoveryClock::time_point now) override;
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 
