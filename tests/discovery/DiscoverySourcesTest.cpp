@@ -48,22 +48,22 @@ std::vector<DiscoveredHost> announcedBy(bool FixtureHost::*by) {
 TEST(DiscoverySources, EachSourceFindsItsHosts) {
     const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
     const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
-    PosixDiscoverySources sources;
-    sources.start();
-    const DiscoveryResults& results = sources.results();
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+    sources->start();
+    const DiscoveryResults& results = sources->results();
     expectSameHosts(results.wsDiscovery, wsd, true);
     expectSameHosts(results.dnsSd, dnsSd, false);
     // Asked again, the same results at once, with nothing new on the wire.
-    EXPECT_EQ(&sources.results(), &results);
-    EXPECT_EQ(sources.results().wsDiscovery.size(), wsd.size());
+    EXPECT_EQ(&sources->results(), &results);
+    EXPECT_EQ(sources->results().wsDiscovery.size(), wsd.size());
 }
 
 TEST(DiscoverySources, AWalkAsksAgain) {
-    PosixDiscoverySources sources;
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     for (int walk = 0; walk < 2; ++walk) {
-        sources.start();
-        EXPECT_FALSE(sources.results().wsDiscovery.empty()) << "walk " << walk;
-        EXPECT_FALSE(sources.results().dnsSd.empty()) << "walk " << walk;
+        sources->start();
+        EXPECT_FALSE(sources->results().wsDiscovery.empty()) << "walk " << walk;
+        EXPECT_FALSE(sources->results().dnsSd.empty()) << "walk " << walk;
     }
 }
 
@@ -80,9 +80,9 @@ TEST(AvahiSource, FindsTheHostsThroughTheDaemonOrIsAbsent) {
 TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
     // What a walk learned: every host that WS-Discovery or DNS-SD gave.
     auto learned = std::make_shared<LearnedAddresses>();
-    PosixDiscoverySources sources;
-    sources.start();
-    for (const auto* found : {&sources.results().wsDiscovery, &sources.results().dnsSd})
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+    sources->start();
+    for (const auto* found : {&sources->results().wsDiscovery, &sources->results().dnsSd})
         for (const DiscoveredHost& host : *found) learned->learn(host.name, host.address);
     PosixHostLookup afterWalk(learned);
     PosixHostLookup beforeAnyWalk;

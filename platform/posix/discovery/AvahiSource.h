@@ -4,7 +4,7 @@
 // Avahi's event loop interface is served by our poll loop, so no thread and no loop
 // of Avahi's own is needed.
 #include "platform/discovery/DiscoveredHost.h"
-#include "platform/discovery/transport/PollLoop.h"
+#include "platform/discovery/transport/SocketDiscoverySources.h"
 
 #include <avahi-common/watch.h>
 
@@ -17,7 +17,7 @@ namespace platform {
 
 struct AvahiLibrary;
 
-class AvahiSource final : public PollClient {
+class AvahiSource final : public DesktopDnsSd {
 public:
     // Null when libavahi-client cannot be loaded or no daemon answers: the caller
     // asks with its own query then.
@@ -31,7 +31,7 @@ public:
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
 
-    const std::vector<DiscoveredHost>& hosts() const { return hosts_; }
+    const std::vector<DiscoveredHost>& hosts() const override { return hosts_; }
 
     // Avahi's callbacks land here.
     struct Events;

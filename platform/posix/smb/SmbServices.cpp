@@ -16,7 +16,7 @@ void addSmbServices(PlatformServices& services) {
     auto learned = std::make_shared<LearnedAddresses>();
     auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned));
     services.network =
-        std::make_unique<SmbNetworkEnumeration>(session, std::make_unique<PosixDiscoverySources>(), learned);
+        std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
     services.hosts = std::make_unique<PosixHostLookup>(learned);
 }

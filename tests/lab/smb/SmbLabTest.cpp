@@ -120,7 +120,7 @@ struct Lab : testing::Test {
 
     std::shared_ptr<platform::SmbSession> session =
         std::make_shared<platform::SmbSession>(std::make_unique<platform::PosixHostLookup>());
-    platform::SmbNetworkEnumeration network{session, std::make_unique<platform::PosixDiscoverySources>(),
+    platform::SmbNetworkEnumeration network{session, platform::makePosixDiscoverySources(),
                                             std::make_shared<platform::LearnedAddresses>()};
 };
 
