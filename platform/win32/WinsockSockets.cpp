@@ -81,12 +81,12 @@ std::vector<Ipv4Address> multicastInterfaces() {
     return out;
 }
 
-Socket openUdpOn(const Ipv4Address& interface) {
+Socket openUdpOn(const Ipv4Address& address) {
     Socket socket = adopt(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!socket) return {};
-    const sockaddr_in local = toSockaddr({interface, 0});
+    const sockaddr_in local = toSockaddr({address, 0});
     in_addr outgoing{};
-    std::memcpy(&outgoing.s_addr, interface.data(), 4);
+    std::memcpy(&outgoing.s_addr, address.data(), 4);
     const DWORD ttl = 1; // the local network only
     if (!nonBlocking(handle(socket)) ||
         ::bind(handle(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||

@@ -49,7 +49,7 @@ TEST(DnsSdBrowse, KeepsToSmbAndToSafeNames) {
     // A flood of instances stops at the limit.
     DnsSdBrowse flooded;
     for (std::size_t i = 0; i < DNSSD_MAX_INSTANCES + 10; ++i)
-        flooded.add({ptr({"n" + std::to_string(i), "_smb", "_tcp", "local"})});
+        flooded.add({ptr({std::to_string(i), "_smb", "_tcp", "local"})});
     EXPECT_EQ(flooded.openQuestions().size(), DNSSD_MAX_INSTANCES);
 }
 

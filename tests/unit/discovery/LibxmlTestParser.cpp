@@ -6,3 +6,5 @@ platform::XmlParser& testXmlParser() {
     static platform::LibxmlParser parser;
     return parser;
 }
+
+bool xmlReaderIsWines() { return false; }

@@ -16,3 +16,6 @@ std::string recordedId(const std::string& what);
 std::string recordedBody(const std::string& name);
 
 platform::XmlParser& testXmlParser();
+// Whether the XML reader under test is Wine's stand-in for XmlLite, which lets some
+// malformed documents pass and aborts on some truncated ones; Windows' own does not.
+bool xmlReaderIsWines();

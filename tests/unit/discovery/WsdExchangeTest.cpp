@@ -90,6 +90,7 @@ TEST(WsdExchange, FollowsATransportAddressOnlyToTheHostThatGaveIt) {
 }
 
 TEST(WsdExchange, IgnoresWhatIsNotAnAnswer) {
+    if (xmlReaderIsWines()) GTEST_SKIP() << "Wine's xmllite aborts on some truncated documents";
     Search search({recordedId("probe")});
     const std::string match = recorded("wsd1-probe-match.xml");
     for (const std::string& junk : {std::string(), std::string("garbage"), match.substr(0, match.size() / 2),
