@@ -5,24 +5,33 @@
 // Windows headers last: their macros would clash with names in our own headers.
 #include <windows.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <xmllite.h>
 
 namespace platform::win32 {
 namespace {
 
 using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+using CreateMemoryStream = IStream*(WINAPI*)(const BYTE*, UINT);
 
 // IID_IXmlReader, as XmlLite documents it.
 constexpr GUID kXmlReaderId = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 
-// The reader's factory, from xmllite.dll loaded once for the life of the process.
+// A function of a system library, which stays loaded for the life of the process.
+// Both are looked up at run time: the program imports no more than the libraries every
+// Windows has loaded anyway.
+template <typename Function>
+Function systemFunction(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryW(library);
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
 CreateReader factory() {
-    static const CreateReader create = [] {
-        const HMODULE module = LoadLibraryW(L"xmllite.dll");
-        return module ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(GetProcAddress(module, "CreateXmlReader")))
-                      : nullptr;
-    }();
+    static const CreateReader create = systemFunction<CreateReader>(L"xmllite.dll", "CreateXmlReader");
+    return create;
+}
+
+CreateMemoryStream memoryStream() {
+    static const CreateMemoryStream create = systemFunction<CreateMemoryStream>(L"shlwapi.dll", "SHCreateMemStream");
     return create;
 }
 
@@ -52,9 +61,10 @@ std::string utf8(LPCWSTR text, UINT length) {
 
 std::optional<XmlElement> XmlLiteParser::parse(std::string_view document, const XmlLimits& limits) {
     const CreateReader create = factory();
-    if (!create || document.empty() || document.size() > limits.maxBytes) return std::nullopt;
+    const CreateMemoryStream stream = memoryStream();
+    if (!create || !stream || document.empty() || document.size() > limits.maxBytes) return std::nullopt;
     ComRef<IStream> input;
-    *input.out() = SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size()));
+    *input.out() = stream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size()));
     ComRef<IXmlReader> reader;
     if (!input.get() || FAILED(create(kXmlReaderId, reinterpret_cast<void**>(reader.out()), nullptr)) ||
         FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||

@@ -19,7 +19,7 @@ class Ids {
 public:
     explicit Ids(std::deque<std::string> ids) : ids_(std::move(ids)) {}
     std::string operator()() {
-        if (ids_.empty()) return "urn:uuid:made-up-" + std::to_string(++made_);
+        if (ids_.empty()) return std::string("urn:uuid:made-up-").append(std::to_string(++made_));
         std::string id = ids_.front();
         ids_.pop_front();
         return id;

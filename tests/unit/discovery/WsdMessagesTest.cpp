@@ -89,7 +89,7 @@ TEST(WsdMessages, ReadsRecordedAnswers) {
 TEST(WsdMessages, RefusesOrTrimsWhatIsOutOfShape) {
     const std::string manyMatches = [] {
         std::string body = "<d:ProbeMatches>";
-        for (int i = 0; i < 40; ++i) body += probeMatch("urn:uuid:" + std::to_string(i));
+        for (int i = 0; i < 40; ++i) body += probeMatch(std::string("urn:uuid:").append(std::to_string(i)));
         return body + "</d:ProbeMatches>";
     }();
     std::optional<WsdMessage> read = readWsdMessage(tree(envelope(kProbeMatches, "urn:uuid:m", manyMatches)));
