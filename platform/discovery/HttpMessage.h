@@ -26,7 +26,7 @@ std::optional<HttpTarget> parseHttpUrl(std::string_view url);
 std::string httpSoapPost(const HttpTarget& target, std::string_view body);
 
 // Largest answer read: headers and body together.
-inline constexpr std::size_t HTTP_MAX_RESPONSE = 64 * 1024;
+inline constexpr std::size_t HTTP_MAX_RESPONSE = std::size_t{64} * 1024;
 
 enum class HttpProgress { Incomplete, Complete, Invalid };
 

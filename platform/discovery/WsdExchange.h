@@ -27,7 +27,7 @@ struct WsdFetch {
 };
 
 // Largest datagram read; SOAP over UDP keeps to one datagram.
-inline constexpr std::size_t WSD_MAX_DATAGRAM = 32 * 1024;
+inline constexpr std::size_t WSD_MAX_DATAGRAM = std::size_t{32} * 1024;
 // Most endpoints followed in one search.
 inline constexpr std::size_t WSD_MAX_ENDPOINTS = 64;
 

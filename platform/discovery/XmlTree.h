@@ -25,7 +25,7 @@ struct XmlElement {
 
 // Everything the discovery messages need stays far below these.
 struct XmlLimits {
-    std::size_t maxBytes = 64 * 1024;
+    std::size_t maxBytes = std::size_t{64} * 1024;
     std::size_t maxElements = 1024;
     std::size_t maxDepth = 24;
     std::size_t maxText = 4096; // per element
