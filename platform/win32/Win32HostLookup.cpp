@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 // Windows headers last: their macros would clash with names in our own headers.
 #include <winsock2.h>
@@ -37,7 +38,11 @@ std::string toAnsi(const char* utf8) {
 
 } // namespace
 
+Win32HostLookup::Win32HostLookup(std::shared_ptr<const LearnedAddresses> learned) : learned_(std::move(learned)) {}
+
 std::vector<Ipv4Address> Win32HostLookup::lookup(const char* name) {
+    if (learned_ && name)
+        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) return {*known};
     WinsockSession session;
     const std::string ansi = toAnsi(name);
     const hostent* host = gethostbyname(ansi.c_str());

@@ -3,8 +3,12 @@
 #include "platform/win32/WideResourceReader.h"
 #include "platform/win32/WideText.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // Windows headers last: their macros (NO_ERROR, RESOURCETYPE_ANY, ...) would clash with
 // the same names in our own headers.
@@ -14,10 +18,33 @@
 namespace platform::win32 {
 namespace {
 
+// Records of our own, laid out as WNet lays its own.
+class ListedEnumeration final : public ResourceEnumeration {
+public:
+    explicit ListedEnumeration(std::vector<ResourceRecord> records) : records_(std::move(records)) {}
+
+    std::uint32_t enumResource(std::uint32_t& count, void* buffer, std::uint32_t& bufferSize) override {
+        if (next_ >= records_.size()) {
+            count = 0;
+            return ERROR_NO_MORE_ITEMS;
+        }
+        std::size_t taken = 0;
+        const std::uint32_t result = layResources(records_, next_, count, buffer, bufferSize, taken);
+        next_ += taken;
+        return result;
+    }
+
+private:
+    std::vector<ResourceRecord> records_;
+    std::size_t next_ = 0;
+};
+
 class WNetEnumeration final : public ResourceEnumeration {
 public:
-    explicit WNetEnumeration(HANDLE handle)
-        : handle_(handle), reader_([handle](std::uint32_t& count, void* buffer, std::uint32_t& size) {
+    // The servers it hands over are recorded in `given`; `after` follows WNet's own
+    // records (the root's sources).
+    WNetEnumeration(HANDLE handle, std::shared_ptr<GivenServers> given, std::vector<ResourceRecord> after)
+        : handle_(handle), given_(std::move(given)), after_(std::move(after)), reader_([handle](std::uint32_t& count, void* buffer, std::uint32_t& size) {
               DWORD n = count;
               DWORD bytes = size;
               const DWORD result = WNetEnumResourceW(handle, &n, buffer, &bytes);
@@ -30,11 +57,32 @@ public:
     WNetEnumeration& operator=(const WNetEnumeration&) = delete;
 
     std::uint32_t enumResource(std::uint32_t& count, void* buffer, std::uint32_t& bufferSize) override {
-        return reader_.enumResource(count, buffer, bufferSize);
+        if (!wnetDone_) {
+            const std::uint32_t result = reader_.enumResource(count, buffer, bufferSize);
+            if (result != ERROR_NO_MORE_ITEMS) {
+                if (result == NO_ERROR) recordServers(count, buffer);
+                return result;
+            }
+            wnetDone_ = true;
+        }
+        return after_.enumResource(count, buffer, bufferSize);
     }
 
 private:
+    void recordServers(std::uint32_t count, const void* buffer) const {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            NetResource record;
+            std::memcpy(&record, static_cast<const unsigned char*>(buffer) + i * sizeof record, sizeof record);
+            const std::string_view name = record.lpRemoteName ? record.lpRemoteName : "";
+            if (record.dwDisplayType == RESOURCEDISPLAYTYPE_SERVER && name.starts_with("\\\\"))
+                given_->give(name.substr(2), std::nullopt);
+        }
+    }
+
     HANDLE handle_;
+    std::shared_ptr<GivenServers> given_;
+    ListedEnumeration after_;
+    bool wnetDone_ = false;
     WideResourceReader reader_;
 };
 
@@ -72,18 +120,62 @@ bool isRoot(const NetResource* container) {
                           !container->lpComment && !container->lpProvider);
 }
 
+// Which of our sources a record names: its provider, or one of its groups.
+enum class Ours { No, WsdProvider, WsdGroup, DnsSdProvider, DnsSdGroup };
+
+Ours oursOf(const NetResource& record) {
+    const std::string_view provider = record.lpProvider ? record.lpProvider : "";
+    const std::string_view remote = record.lpRemoteName ? record.lpRemoteName : "";
+    const bool group = record.dwDisplayType == RESOURCEDISPLAYTYPE_DOMAIN && !remote.empty();
+    const bool providerRecord = remote.empty() || (record.dwDisplayType == RESOURCEDISPLAYTYPE_NETWORK && remote == provider);
+    if (provider == WSD_PROVIDER_NAME) return group ? Ours::WsdGroup : providerRecord ? Ours::WsdProvider : Ours::No;
+    if (provider == DNSSD_PROVIDER_NAME) return group ? Ours::DnsSdGroup : providerRecord ? Ours::DnsSdProvider : Ours::No;
+    return Ours::No;
+}
+
 } // namespace
+
+Win32NetworkEnumeration::Win32NetworkEnumeration(std::unique_ptr<DiscoverySources> discovery,
+                                                 std::shared_ptr<LearnedAddresses> learned)
+    : discovery_(std::move(discovery)), learned_(std::move(learned)), given_(std::make_shared<GivenServers>()) {}
 
 std::uint32_t Win32NetworkEnumeration::openEnum(std::uint32_t scope, std::uint32_t type, std::uint32_t usage,
                                                 const NetResource* container,
                                                 std::unique_ptr<ResourceEnumeration>& enumeration) {
     enumeration.reset();
+    const bool root = isRoot(container);
+    const Ours ours = root ? Ours::No : oursOf(*container);
+    if (ours != Ours::No) {
+        std::vector<ResourceRecord> records;
+        switch (ours) {
+        case Ours::WsdProvider: records = neighbourhood_.wsDiscoveryGroups(discovery_->results(), *given_, *learned_); break;
+        case Ours::WsdGroup: records = neighbourhood_.wsDiscoveryServers(container->lpRemoteName); break;
+        case Ours::DnsSdProvider: records = neighbourhood_.dnsSdDomains(discovery_->results(), *given_, *learned_); break;
+        case Ours::DnsSdGroup:
+            if (std::string_view(container->lpRemoteName) != DNSSD_DOMAIN_NAME) return ERROR_BAD_NETPATH;
+            records = neighbourhood_.dnsSdServers();
+            break;
+        case Ours::No: break;
+        }
+        enumeration = std::make_unique<ListedEnumeration>(std::move(records));
+        return NO_ERROR;
+    }
     std::optional<WideContainer> wideContainer;
-    if (!isRoot(container)) wideContainer.emplace(*container);
+    if (!root) wideContainer.emplace(*container);
     HANDLE handle = nullptr;
     const DWORD result =
         WNetOpenEnumW(scope, type, usage, wideContainer ? &wideContainer->resource : nullptr, &handle);
-    if (result == NO_ERROR) enumeration = std::make_unique<WNetEnumeration>(handle);
+    if (result != NO_ERROR) return result;
+    std::vector<ResourceRecord> after;
+    if (root) {
+        // A walk begins. Without WNet there is no network at all (ERROR_NO_NETWORK
+        // above), and the sources are not asked either.
+        given_->clear();
+        learned_->clear();
+        discovery_->start();
+        after = {sourceProviderRecord(WSD_PROVIDER_NAME), sourceProviderRecord(DNSSD_PROVIDER_NAME)};
+    }
+    enumeration = std::make_unique<WNetEnumeration>(handle, given_, std::move(after));
     return result;
 }
 

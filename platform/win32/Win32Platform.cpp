@@ -1,4 +1,5 @@
 #include "platform/PlatformServices.h"
+#include "platform/win32/Win32DiscoverySources.h"
 #include "platform/win32/Win32HostLookup.h"
 #include "platform/win32/Win32IcmpSocket.h"
 #include "platform/win32/Win32LanguageModule.h"
@@ -11,9 +12,11 @@ namespace platform {
 
 PlatformServices makePlatformServices() {
     PlatformServices services;
-    services.network = std::make_unique<win32::Win32NetworkEnumeration>();
+    // What discovery learns in a walk serves every lookup of a host name after it.
+    auto learned = std::make_shared<LearnedAddresses>();
+    services.network = std::make_unique<win32::Win32NetworkEnumeration>(win32::makeWin32DiscoverySources(), learned);
     services.files = std::make_unique<win32::Win32WildcardListing>();
-    services.hosts = std::make_unique<win32::Win32HostLookup>();
+    services.hosts = std::make_unique<win32::Win32HostLookup>(learned);
     services.icmp = std::make_unique<win32::Win32IcmpSocket>();
     services.shell = std::make_unique<win32::Win32ShellOpen>();
     services.language = std::make_unique<win32::Win32LanguageModule>();

@@ -1,4 +1,5 @@
 // The Win32 adapters against the real calls, here under Wine.
+#include "platform/discovery/DiscoverySources.h"
 #include "platform/win32/Win32HostLookup.h"
 #include "platform/win32/Win32IcmpSocket.h"
 #include "platform/win32/Win32LanguageModule.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,12 +78,80 @@ TEST(Win32LanguageModule, LoadsOnlyFromTheProgramsFolderOrTheSystem) {
     EXPECT_FALSE(planted);
 }
 
-TEST(Win32NetworkEnumeration, WithoutANetworkTheRootCannotBeOpened) {
+// Discovery results given by the test; counts the walks that asked for them.
+struct GivenDiscovery final : platform::DiscoverySources {
+    explicit GivenDiscovery(platform::DiscoveryResults given, int& starts) : given(std::move(given)), starts(starts) {}
+    void start() override { ++starts; }
+    const platform::DiscoveryResults& results() override { return given; }
+    platform::DiscoveryResults given;
+    int& starts;
+};
+
+// The records of one container as the core reads them, with their texts copied.
+std::vector<std::string> remoteNames(platform::NetworkEnumeration& network, const platform::NetResource& container,
+                                     std::vector<platform::NetResource>* records = nullptr,
+                                     std::vector<std::vector<unsigned char>>* blocks = nullptr) {
+    std::unique_ptr<platform::ResourceEnumeration> enumeration;
+    EXPECT_EQ(network.openEnum(2, 0, 2, &container, enumeration), 0u);
+    std::vector<std::string> names;
+    while (enumeration) {
+        std::vector<unsigned char> block(1920);
+        std::uint32_t count = 1;
+        std::uint32_t size = 1888;
+        if (enumeration->enumResource(count, block.data(), size) != 0) break;
+        platform::NetResource record;
+        std::memcpy(&record, block.data(), sizeof record);
+        names.push_back(record.lpRemoteName ? record.lpRemoteName : "<none>");
+        if (records) records->push_back(record);
+        if (blocks) blocks->push_back(std::move(block));
+    }
+    return names;
+}
+
+TEST(Win32NetworkEnumeration, WithoutANetworkTheRootCannotBeOpenedAndNothingIsAsked) {
     // Wine has no network provider, as a machine without a network.
-    platform::win32::Win32NetworkEnumeration network;
+    int starts = 0;
+    platform::win32::Win32NetworkEnumeration network(std::make_unique<GivenDiscovery>(platform::DiscoveryResults{}, starts),
+                                                     std::make_shared<platform::LearnedAddresses>());
     std::unique_ptr<platform::ResourceEnumeration> enumeration;
     EXPECT_EQ(network.openEnum(2, 0, 2, nullptr, enumeration), 1222u); // ERROR_NO_NETWORK
     EXPECT_EQ(enumeration, nullptr);
+    EXPECT_EQ(starts, 0);
+}
+
+TEST(Win32NetworkEnumeration, TheSourcesGiveTheirGroupsAndServersEachHostOnce) {
+    using platform::HostGroupKind;
+    int starts = 0;
+    auto learned = std::make_shared<platform::LearnedAddresses>();
+    const platform::DiscoveryResults results{
+        {{"WSD1", HostGroupKind::Workgroup, "MODERN", {198, 19, 7, 21}},
+         {"both3", HostGroupKind::Domain, "CORP", {198, 19, 7, 23}}},
+        {{"BOTH3", HostGroupKind::Workgroup, "", {198, 19, 7, 23}}, {"nas2", HostGroupKind::Workgroup, "", {198, 19, 7, 22}}}};
+    platform::win32::Win32NetworkEnumeration network(std::make_unique<GivenDiscovery>(results, starts), learned);
+
+    platform::NetResource wsd;
+    wsd.dwDisplayType = 6; // RESOURCEDISPLAYTYPE_NETWORK
+    wsd.lpRemoteName = "WS-Discovery";
+    wsd.lpProvider = "WS-Discovery";
+    std::vector<platform::NetResource> groups;
+    std::vector<std::vector<unsigned char>> blocks;
+    EXPECT_EQ(remoteNames(network, wsd, &groups, &blocks), (std::vector<std::string>{"MODERN", "CORP"}));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(remoteNames(network, groups[0]), std::vector<std::string>{"\\\\WSD1"});
+    EXPECT_EQ(remoteNames(network, groups[1]), std::vector<std::string>{"\\\\both3"});
+
+    platform::NetResource dnsSd;
+    dnsSd.lpProvider = "DNS-SD";
+    std::vector<platform::NetResource> domains;
+    EXPECT_EQ(remoteNames(network, dnsSd, &domains, &blocks), std::vector<std::string>{"local"});
+    ASSERT_EQ(domains.size(), 1u);
+    // BOTH3 came from WS-Discovery already.
+    EXPECT_EQ(remoteNames(network, domains[0]), std::vector<std::string>{"\\\\nas2"});
+
+    // What the sources learned serves the lookup before the system's resolver.
+    platform::win32::Win32HostLookup hosts(learned);
+    EXPECT_EQ(hosts.lookup("wsd1"), (std::vector<platform::Ipv4Address>{{198, 19, 7, 21}}));
+    EXPECT_EQ(hosts.lookup("localhost"), (std::vector<platform::Ipv4Address>{{127, 0, 0, 1}}));
 }
 
 TEST(Win32HostLookup, ResolvesThroughTheSystemResolver) {

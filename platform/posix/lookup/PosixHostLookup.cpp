@@ -1,5 +1,6 @@
 #include "platform/posix/lookup/PosixHostLookup.h"
 
+#include "platform/discovery/transport/MdnsHostQuery.h"
 #include "platform/posix/interfaces/BroadcastAddresses.h"
 #include "platform/posix/netbios/NetbiosQuery.h"
 
@@ -10,11 +11,13 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform {
 namespace {
 
-constexpr std::chrono::milliseconds kNetbiosWait{1000};
+// The NetBIOS and the mDNS query together take at most this.
+constexpr std::chrono::milliseconds kLocalQueryWait{1000};
 
 // The IPv4 addresses the system resolver gives, in its order, each once.
 std::vector<Ipv4Address> resolve(const char* name) {
@@ -34,15 +37,27 @@ std::vector<Ipv4Address> resolve(const char* name) {
     return out;
 }
 
+// Asks the local networks by NetBIOS and by multicast DNS at once; the first answer wins.
+std::optional<Ipv4Address> queryLocalNetworks(const char* name) {
+    NetbiosNameQuery netbios(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kLocalQueryWait);
+    MdnsHostQuery mdns(name, net::multicastInterfaces(), kLocalQueryWait);
+    PollClient* clients[] = {&netbios, &mdns};
+    const DiscoveryClock::time_point now = DiscoveryClock::now();
+    runPollLoop(clients, now, now + kLocalQueryWait, [&] { return netbios.answer() || mdns.answer(); });
+    return netbios.answer() ? netbios.answer() : mdns.answer();
+}
+
 } // namespace
+
+PosixHostLookup::PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned) : learned_(std::move(learned)) {}
 
 std::vector<Ipv4Address> PosixHostLookup::lookup(const char* name) {
     if (!name) return {};
+    if (learned_)
+        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) return {*known};
     std::vector<Ipv4Address> found = resolve(name);
     if (!found.empty()) return found;
-    const std::optional<Ipv4Address> answer =
-        queryNetbiosName(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kNetbiosWait);
-    if (answer) found.push_back(*answer);
+    if (const std::optional<Ipv4Address> answer = queryLocalNetworks(name)) found.push_back(*answer);
     return found;
 }
 

@@ -1,5 +1,11 @@
 #include "platform/posix/smb/NetContainer.h"
 
+#include "platform/discovery/NeighbourhoodRecords.h"
+#include "platform/posix/smb/SmbResourceRecords.h"
+
+#include <optional>
+#include <string_view>
+
 namespace platform {
 namespace {
 
@@ -16,20 +22,37 @@ NetContainer fromUnc(std::string_view remote) {
     return {ContainerKind::Server, std::string(rest.substr(0, end))};
 }
 
+std::optional<NetSource> sourceNamed(std::string_view provider) {
+    if (provider == SMB_PROVIDER_NAME) return NetSource::BrowseList;
+    if (provider == WSD_PROVIDER_NAME) return NetSource::WsDiscovery;
+    if (provider == DNSSD_PROVIDER_NAME) return NetSource::DnsSd;
+    return std::nullopt;
+}
+
+NetContainer provider(std::string_view name) {
+    const std::optional<NetSource> source = sourceNamed(name);
+    if (!source) return {};
+    return {ContainerKind::Provider, {}, *source};
+}
+
 } // namespace
 
-NetContainer classifyContainer(const NetResource* container, std::string_view providerName) {
+NetContainer classifyContainer(const NetResource* container) {
     if (!container) return {ContainerKind::Root, {}};
     const char* remote = container->lpRemoteName;
-    const char* provider = container->lpProvider;
+    const char* providerName = container->lpProvider;
     if (!remote || !*remote) {
-        if (!provider) return {ContainerKind::Root, {}};
-        return provider == providerName ? NetContainer{ContainerKind::Provider, {}} : NetContainer{};
+        if (!providerName) return {ContainerKind::Root, {}};
+        return provider(providerName);
     }
     switch (container->dwDisplayType) {
-    case RESOURCEDISPLAYTYPE_NETWORK:
-        return remote == providerName ? NetContainer{ContainerKind::Provider, {}} : NetContainer{};
-    case RESOURCEDISPLAYTYPE_DOMAIN: return {ContainerKind::Workgroup, remote};
+    case RESOURCEDISPLAYTYPE_NETWORK: return provider(remote);
+    case RESOURCEDISPLAYTYPE_DOMAIN: {
+        // A workgroup record without a provider is the browse list's, as it always was.
+        const std::optional<NetSource> source = providerName ? sourceNamed(providerName) : NetSource::BrowseList;
+        if (!source) return {};
+        return {ContainerKind::Workgroup, remote, *source};
+    }
     case RESOURCEDISPLAYTYPE_SHARE: return {ContainerKind::NotContainer, {}};
     default: return fromUnc(remote);
     }

@@ -45,26 +45,48 @@ std::uint32_t shares(HostVisit& visit, const std::string& host, std::uint32_t ty
 
 } // namespace
 
-SmbNetworkEnumeration::SmbNetworkEnumeration(std::shared_ptr<SmbSession> session) : session_(std::move(session)) {}
+SmbNetworkEnumeration::SmbNetworkEnumeration(std::shared_ptr<SmbSession> session,
+                                             std::unique_ptr<DiscoverySources> discovery,
+                                             std::shared_ptr<LearnedAddresses> learned)
+    : session_(std::move(session)), discovery_(std::move(discovery)), learned_(std::move(learned)) {}
 
 std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type, std::uint32_t usage,
                                               const NetResource* container,
                                               std::unique_ptr<ResourceEnumeration>& enumeration) {
-    const NetContainer target = classifyContainer(container, SMB_PROVIDER_NAME);
+    const NetContainer target = classifyContainer(container);
     std::vector<ResourceRecord> records;
     // What the enumeration keeps going while it is open: the browse context through
     // the walk of the network, a host's visit through the walk of its shares.
     std::shared_ptr<const void> keepAlive;
     std::uint32_t result = NO_ERROR;
+    const bool discovered = target.source != NetSource::BrowseList;
     switch (target.kind) {
-    case ContainerKind::Root:
     case ContainerKind::Provider:
-    case ContainerKind::Workgroup: {
+    case ContainerKind::Workgroup:
+        if (discovered) {
+            result = discoveredRecords(target, records);
+            break;
+        }
+        [[fallthrough]];
+    case ContainerKind::Root: {
         std::shared_ptr<SmbContext> browsing = session_->browsing();
         if (!browsing) return ERROR_NO_NETWORK;
-        if (target.kind == ContainerKind::Root) records.push_back(providerRecord());
+        if (target.kind == ContainerKind::Root) {
+            // A walk begins.
+            given_.clear();
+            learned_->clear();
+            discovery_->start();
+            records = {providerRecord(), sourceProviderRecord(WSD_PROVIDER_NAME),
+                       sourceProviderRecord(DNSSD_PROVIDER_NAME)};
+        }
         if (target.kind == ContainerKind::Provider) result = workgroups(*browsing, records);
-        if (target.kind == ContainerKind::Workgroup) result = servers(*browsing, target.name, records);
+        if (target.kind == ContainerKind::Workgroup) {
+            result = servers(*browsing, target.name, records);
+            // The browse list lists a server under each workgroup that reports it, as
+            // Windows does; the sources after it leave out what it gave.
+            for (const ResourceRecord& server : records)
+                if (server.remoteName) given_.give(server.remoteName->substr(2), std::nullopt);
+        }
         keepAlive = std::move(browsing);
         break;
     }
@@ -80,6 +102,24 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
     }
     if (result != NO_ERROR) return result;
     enumeration = std::make_unique<RecordEnumeration>(withUsage(std::move(records), usage), std::move(keepAlive));
+    return NO_ERROR;
+}
+
+std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& target,
+                                                     std::vector<ResourceRecord>& records) {
+    const bool wsd = target.source == NetSource::WsDiscovery;
+    if (target.kind == ContainerKind::Provider) {
+        const DiscoveryResults& results = discovery_->results();
+        records = wsd ? neighbourhood_.wsDiscoveryGroups(results, given_, *learned_)
+                      : neighbourhood_.dnsSdDomains(results, given_, *learned_);
+        return NO_ERROR;
+    }
+    if (wsd) {
+        records = neighbourhood_.wsDiscoveryServers(target.name);
+        return NO_ERROR;
+    }
+    if (target.name != DNSSD_DOMAIN_NAME) return ERROR_BAD_NETPATH;
+    records = neighbourhood_.dnsSdServers();
     return NO_ERROR;
 }
 

@@ -1,9 +1,17 @@
 #pragma once
-// The network neighbourhood over libsmbclient: the root holds the SMB provider, the
-// provider its workgroups, each workgroup its servers, each server its shares.
-// Browse lists are read over SMB1 (servers serve them over nothing else), shares over
-// the best protocol the server offers. Every scope is taken as the global network.
+// The network neighbourhood: the root holds one provider per source (the NetBIOS
+// browse list, WS-Discovery, DNS-SD), each provider its workgroups or domains, each of
+// those its servers, and each server its shares over libsmbclient. Browse lists are
+// read over SMB1 (servers serve them over nothing else), shares over the best protocol
+// the server offers. Opening the root begins a walk: the discovery sources are asked
+// then and collected when the walk reaches them, and a server that an earlier source
+// of the walk gave is not given again. Every scope is taken as the global network.
 #include "platform/NetworkEnumeration.h"
+#include "platform/discovery/DiscoverySources.h"
+#include "platform/discovery/GivenServers.h"
+#include "platform/discovery/LearnedAddresses.h"
+#include "platform/discovery/NeighbourhoodRecords.h"
+#include "platform/posix/smb/NetContainer.h"
 #include "platform/posix/smb/SmbSession.h"
 
 #include <memory>
@@ -12,13 +20,22 @@ namespace platform {
 
 class SmbNetworkEnumeration final : public NetworkEnumeration {
 public:
-    explicit SmbNetworkEnumeration(std::shared_ptr<SmbSession> session);
+    // `learned` is where the addresses that discovery learns go for the host lookup.
+    SmbNetworkEnumeration(std::shared_ptr<SmbSession> session, std::unique_ptr<DiscoverySources> discovery,
+                          std::shared_ptr<LearnedAddresses> learned);
 
     std::uint32_t openEnum(std::uint32_t scope, std::uint32_t type, std::uint32_t usage, const NetResource* container,
                            std::unique_ptr<ResourceEnumeration>& enumeration) override;
 
 private:
+    // The records of a WS-Discovery or DNS-SD provider or group.
+    std::uint32_t discoveredRecords(const NetContainer& target, std::vector<ResourceRecord>& records);
+
     std::shared_ptr<SmbSession> session_;
+    std::unique_ptr<DiscoverySources> discovery_;
+    std::shared_ptr<LearnedAddresses> learned_;
+    GivenServers given_;
+    NeighbourhoodRecords neighbourhood_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/posix/smb/SmbServices.h"
 
+#include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "platform/posix/lookup/PosixHostLookup.h"
 #include "platform/posix/smb/SmbFolderSource.h"
 #include "platform/posix/smb/SmbNetworkEnumeration.h"
@@ -11,10 +12,13 @@
 namespace platform {
 
 void addSmbServices(PlatformServices& services) {
-    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>());
-    services.network = std::make_unique<SmbNetworkEnumeration>(session);
+    // What discovery learns in a walk serves every lookup of a host name after it.
+    auto learned = std::make_shared<LearnedAddresses>();
+    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned));
+    services.network =
+        std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
-    services.hosts = std::make_unique<PosixHostLookup>();
+    services.hosts = std::make_unique<PosixHostLookup>(learned);
 }
 
 } // namespace platform

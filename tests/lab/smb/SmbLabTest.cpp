@@ -5,6 +5,7 @@
 #include "platform/posix/netbios/NetbiosQuery.h"
 #include "platform/posix/lookup/PosixHostLookup.h"
 #include "platform/posix/smb/SmbFolderSource.h"
+#include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "platform/posix/smb/SmbNetworkEnumeration.h"
 #include "platform/posix/smb/SmbSession.h"
 #include "platform/posix/smb/SmbWildcardListing.h"
@@ -96,7 +97,8 @@ struct Lab : testing::Test {
 
     std::shared_ptr<platform::SmbSession> session =
         std::make_shared<platform::SmbSession>(std::make_unique<platform::PosixHostLookup>());
-    platform::SmbNetworkEnumeration network{session};
+    platform::SmbNetworkEnumeration network{session, platform::makePosixDiscoverySources(),
+                                            std::make_shared<platform::LearnedAddresses>()};
 };
 
 // The records of one container, read as the core reads them: one entry per request
@@ -133,9 +135,12 @@ TEST_F(Lab, TheWalkFindsEveryServerOncePerWorkgroup) {
     const Clock::time_point start = Clock::now();
     const Enumerated top = enumerate(network, nullptr, 0, platform::RESOURCEUSAGE_CONTAINER);
     ASSERT_EQ(top.result, platform::NO_ERROR);
-    ASSERT_EQ(top.records.size(), 1u);
+    // The browse list's provider first, then WS-Discovery's and DNS-SD's.
+    ASSERT_EQ(top.records.size(), 3u);
     EXPECT_EQ(top.records[0].dwDisplayType, platform::RESOURCEDISPLAYTYPE_NETWORK);
     EXPECT_NE(top.records[0].lpProvider, nullptr);
+    EXPECT_EQ(text(top.records[1].lpRemoteName), "WS-Discovery");
+    EXPECT_EQ(text(top.records[2].lpRemoteName), "DNS-SD");
 
     std::map<std::string, std::vector<std::string>> found; // workgroup -> its servers
     const Enumerated groups = enumerate(network, &top.records[0], 0, platform::RESOURCEUSAGE_CONTAINER);

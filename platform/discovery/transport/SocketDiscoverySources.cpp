@@ -1,0 +1,42 @@
+#include "platform/discovery/transport/SocketDiscoverySources.h"
+
+#include "platform/discovery/transport/MdnsSource.h"
+#include "platform/discovery/transport/WsdSource.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+SocketDiscoverySources::SocketDiscoverySources(std::unique_ptr<XmlParser> xml, DesktopDnsSdStart desktop,
+                                               DiscoveryWindow window)
+    : xml_(std::move(xml)), startDesktop_(std::move(desktop)), window_(window) {}
+
+SocketDiscoverySources::~SocketDiscoverySources() = default;
+
+void SocketDiscoverySources::start() {
+    results_ = {};
+    started_ = DiscoveryClock::now();
+    const std::vector<Ipv4Address> interfaces = net::multicastInterfaces();
+    wsd_ = std::make_unique<WsdSource>(interfaces, *xml_);
+    desktop_ = startDesktop_ ? startDesktop_() : nullptr;
+    mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(interfaces);
+}
+
+const DiscoveryResults& SocketDiscoverySources::results() {
+    if (!wsd_) return results_;
+    std::vector<PollClient*> clients{wsd_.get()};
+    if (desktop_) clients.push_back(desktop_.get());
+    if (mdns_) clients.push_back(mdns_.get());
+    const DiscoveryClock::time_point windowEnd = started_ + window_.collect;
+    runPollLoop(clients, windowEnd, std::max(windowEnd, DiscoveryClock::now()) + window_.grace);
+    results_.wsDiscovery = wsd_->hosts();
+    results_.dnsSd = desktop_ ? desktop_->hosts() : mdns_->hosts();
+    // The sockets and the desktop's connection go now; the results stay for the walk.
+    wsd_.reset();
+    desktop_.reset();
+    mdns_.reset();
+    return results_;
+}
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+// The discovery sources of Linux: SOAP read by libxml2, DNS-SD through the Avahi
+// daemon where one runs.
+#include "platform/discovery/transport/SocketDiscoverySources.h"
+
+#include <memory>
+
+namespace platform {
+
+std::unique_ptr<DiscoverySources> makePosixDiscoverySources(DiscoveryWindow window = {});
+
+} // namespace platform

@@ -1,0 +1,100 @@
+// The discovery sources against the fixture's servers (tests/discovery/fixture).
+#include "platform/discovery/HostNames.h"
+#include "platform/posix/discovery/AvahiSource.h"
+#include "platform/posix/discovery/PosixDiscoverySources.h"
+#include "platform/posix/lookup/PosixHostLookup.h"
+#include "tests/discovery/FixtureHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+using namespace platform;
+
+namespace {
+
+// Names compare without case: wsdd lower-cases a domain member's name.
+void expectSameHosts(std::vector<DiscoveredHost> found, std::vector<DiscoveredHost> expected, bool groups) {
+    const auto byName = [](const DiscoveredHost& a, const DiscoveredHost& b) { return hostNameKey(a.name) < hostNameKey(b.name); };
+    std::sort(found.begin(), found.end(), byName);
+    std::sort(expected.begin(), expected.end(), byName);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(sameHostName(found[i].name, expected[i].name)) << found[i].name << " / " << expected[i].name;
+        EXPECT_EQ(found[i].address, expected[i].address) << expected[i].name;
+        if (!groups) continue;
+        EXPECT_EQ(found[i].groupKind, expected[i].groupKind) << expected[i].name;
+        EXPECT_EQ(found[i].group, expected[i].group) << expected[i].name;
+    }
+}
+
+// `fixture exec --desktop` runs the tests on the client's D-Bus system bus, where an
+// Avahi daemon runs; plain `fixture exec` on none. (libdbus reads the bus address
+// once per process, so each way is a run of its own.)
+bool onDesktop() {
+    const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return bus && std::string_view(bus).find("/nonexistent/") == std::string_view::npos;
+}
+
+std::vector<DiscoveredHost> announcedBy(bool FixtureHost::*by) {
+    std::vector<DiscoveredHost> out;
+    for (const FixtureHost& h : fixtureHosts())
+        if (h.*by) out.push_back(h.host);
+    return out;
+}
+
+TEST(DiscoverySources, EachSourceFindsItsHosts) {
+    const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
+    const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+    sources->start();
+    const DiscoveryResults& results = sources->results();
+    expectSameHosts(results.wsDiscovery, wsd, true);
+    expectSameHosts(results.dnsSd, dnsSd, false);
+    // Asked again, the same results at once, with nothing new on the wire.
+    EXPECT_EQ(&sources->results(), &results);
+    EXPECT_EQ(sources->results().wsDiscovery.size(), wsd.size());
+}
+
+TEST(DiscoverySources, AWalkAsksAgain) {
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+    for (int walk = 0; walk < 2; ++walk) {
+        sources->start();
+        EXPECT_FALSE(sources->results().wsDiscovery.empty()) << "walk " << walk;
+        EXPECT_FALSE(sources->results().dnsSd.empty()) << "walk " << walk;
+    }
+}
+
+TEST(AvahiSource, FindsTheHostsThroughTheDaemonOrIsAbsent) {
+    const std::unique_ptr<AvahiSource> avahi = AvahiSource::start();
+    ASSERT_EQ(static_cast<bool>(avahi), onDesktop());
+    if (!avahi) return;
+    PollClient* clients[] = {avahi.get()};
+    const DiscoveryClock::time_point now = DiscoveryClock::now();
+    runPollLoop(clients, now + std::chrono::seconds(1), now + std::chrono::milliseconds(1200));
+    expectSameHosts(avahi->hosts(), announcedBy(&FixtureHost::avahi), false);
+}
+
+TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
+    // What a walk learned: every host that WS-Discovery or DNS-SD gave.
+    auto learned = std::make_shared<LearnedAddresses>();
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+    sources->start();
+    for (const auto* found : {&sources->results().wsDiscovery, &sources->results().dnsSd})
+        for (const DiscoveredHost& host : *found) learned->learn(host.name, host.address);
+    PosixHostLookup afterWalk(learned);
+    PosixHostLookup beforeAnyWalk;
+    for (const FixtureHost& h : fixtureHosts()) {
+        EXPECT_EQ(afterWalk.lookup(h.host.name.c_str()), std::vector<Ipv4Address>{h.host.address}) << h.host.name;
+        // Without the walk, only a host that answers mDNS for NAME.local is found (there
+        // is no DNS and no NetBIOS here).
+        const std::vector<Ipv4Address> expected =
+            h.avahi ? std::vector<Ipv4Address>{h.host.address} : std::vector<Ipv4Address>{};
+        EXPECT_EQ(beforeAnyWalk.lookup(h.host.name.c_str()), expected) << h.host.name;
+    }
+    EXPECT_TRUE(beforeAnyWalk.lookup("nobody-here").empty());
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// The order of the host lookup: what discovery learned in the walk comes before every
+// name service. Asked for names that the hosts file answers, so nothing leaves the
+// machine.
+#include "platform/posix/lookup/PosixHostLookup.h"
+
+#include <gtest/gtest.h>
+
+using platform::Ipv4Address;
+
+namespace {
+
+TEST(PosixHostLookup, LearnedAddressesComeFirstThenTheNameServices) {
+    auto learned = std::make_shared<platform::LearnedAddresses>();
+    platform::PosixHostLookup hosts(learned);
+    const struct {
+        const char* name;
+        std::vector<Ipv4Address> expected;
+    } before[] = {
+        {"localhost", {{127, 0, 0, 1}}},
+        {"LOCALHOST", {{127, 0, 0, 1}}},
+    };
+    for (const auto& c : before) EXPECT_EQ(hosts.lookup(c.name), c.expected) << c.name;
+
+    learned->learn("LocalHost", {198, 19, 7, 9});
+    for (const char* name : {"localhost", "LOCALHOST"})
+        EXPECT_EQ(hosts.lookup(name), (std::vector<Ipv4Address>{{198, 19, 7, 9}})) << name;
+
+    // A new walk forgets what the last one learned.
+    learned->clear();
+    EXPECT_EQ(hosts.lookup("localhost"), (std::vector<Ipv4Address>{{127, 0, 0, 1}}));
+    EXPECT_TRUE(platform::PosixHostLookup().lookup(nullptr).empty());
+}
+
+} // namespace
