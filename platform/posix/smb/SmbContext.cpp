@@ -23,11 +23,18 @@ void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int u
     if (passwordSize > 0) password[0] = '\0';
 }
 
+// libsmbclient keeps the protocol range in settings of the whole process, whatever
+// context sets it: a range set for one context applies to every connection made after
+// it. So each context sets its own range again before it connects.
+bool applyProtocols(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols) {
+    return protocols == SmbProtocols::Smb1Only ? smb.setOptionProtocols(context, "NT1", "NT1")
+                                               : smb.setOptionProtocols(context, "NT1", "SMB3");
+}
+
 // An open directory of a context; closing it is part of its end.
 class OpenDirectory {
 public:
-    OpenDirectory(const SmbLibrary& smb, SMBCCTX* context, const std::string& url)
-        : smb_(smb), context_(context), dir_(smb.getFunctionOpendir(context)(context, url.c_str())) {}
+    OpenDirectory(const SmbLibrary& smb, SMBCCTX* context, SMBCFILE* dir) : smb_(smb), context_(context), dir_(dir) {}
     ~OpenDirectory() {
         if (dir_) smb_.getFunctionClosedir(context_)(context_, dir_);
     }
@@ -63,19 +70,27 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint
         smb.freeContext(context, 1);
         return nullptr;
     }
-    if (protocols == SmbProtocols::Smb1Only && !smb.setOptionProtocols(context, "NT1", "NT1")) {
+    if (!applyProtocols(smb, context, protocols)) {
         smb.freeContext(context, 1);
         return nullptr;
     }
-    return std::unique_ptr<SmbContext>(new SmbContext(smb, context));
+    return std::unique_ptr<SmbContext>(new SmbContext(smb, context, protocols));
 }
 
 SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
 
 void SmbContext::closeConnections() { smb_.getFunctionPurgeCachedServers(context_)(context_); }
 
+SMBCFILE* SmbContext::open(const std::string& url) {
+    if (!applyProtocols(smb_, context_, protocols_)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return smb_.getFunctionOpendir(context_)(context_, url.c_str());
+}
+
 int SmbContext::listEntries(const std::string& url, std::vector<SmbEntry>& entries) {
-    const OpenDirectory dir(smb_, context_, url);
+    const OpenDirectory dir(smb_, context_, open(url));
     if (!dir.get()) return errno ? errno : EIO;
     const smbc_readdir_fn readdir = smb_.getFunctionReaddir(context_);
     while (const smbc_dirent* entry = readdir(context_, dir.get()))
@@ -84,7 +99,7 @@ int SmbContext::listEntries(const std::string& url, std::vector<SmbEntry>& entri
 }
 
 int SmbContext::listFiles(const std::string& url, std::vector<SmbFileEntry>& entries) {
-    const OpenDirectory dir(smb_, context_, url);
+    const OpenDirectory dir(smb_, context_, open(url));
     if (!dir.get()) return errno ? errno : EIO;
     const smbc_readdirplus2_fn readdirplus2 = smb_.getFunctionReaddirPlus2(context_);
     struct stat status {};

@@ -42,9 +42,14 @@ public:
     void closeConnections();
 
 private:
-    SmbContext(const SmbLibrary& smb, SMBCCTX* context) : smb_(smb), context_(context) {}
+    SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols)
+        : smb_(smb), context_(context), protocols_(protocols) {}
+    // Opens a directory of this context with its own protocol range.
+    SMBCFILE* open(const std::string& url);
+
     const SmbLibrary& smb_;
     SMBCCTX* context_;
+    SmbProtocols protocols_;
 };
 
 } // namespace platform

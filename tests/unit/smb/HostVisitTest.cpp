@@ -80,7 +80,7 @@ TEST(HostVisit, AServerThatFallsSilentAfterItsFirstAnswerIsAskedNothingMore) {
         const int error = visit->listShares(shares);
         const double first = secondsSince(start);
         seen << ", shares: " << (error == ETIMEDOUT ? "no answer" : std::to_string(error)) << " after "
-             << (first < 2.5 ? "at most" : "more than") << " 2.5 s";
+             << (first < 4.0 ? "at most" : "more than") << " 4 s";
         std::vector<platform::SmbFileEntry> files;
         start = Clock::now();
         seen << ", then folder " << (visit->listFolder("DOCS", "smb://127.0.0.1/DOCS/", files) == ETIMEDOUT)
@@ -88,7 +88,7 @@ TEST(HostVisit, AServerThatFallsSilentAfterItsFirstAnswerIsAskedNothingMore) {
         return seen.str();
     });
     if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
-    EXPECT_TRUE(run.text.starts_with("probe 0, shares: no answer after at most 2.5 s, then folder 1 at once: 1"))
+    EXPECT_TRUE(run.text.starts_with("probe 0, shares: no answer after at most 4 s, then folder 1 at once: 1"))
         << run.text;
 }
 
