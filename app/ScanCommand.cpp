@@ -22,6 +22,7 @@ private:
 } // namespace
 
 int runScanCommand(const ScanOptions& options) {
+    platform::PlatformServices services = platform::makePlatformServices();
     ui::HeadlessApplication application;
     application.setTitle("Varnolet");
     bool failed = false;
@@ -30,7 +31,6 @@ int runScanCommand(const ScanOptions& options) {
         std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.text.c_str());
         return ui::IDOK;
     };
-    platform::PlatformServices services = platform::makePlatformServices();
     TForm1 form(application, services);
     Form1 = &form;
     application.invoke([&form] { form.FormCreate(form); });

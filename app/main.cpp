@@ -5,9 +5,11 @@
 #include "ui/ApplicationFactory.h"
 
 int main(int argc, char** argv) {
+    // Before the window system loads anything: the services give up the rights the
+    // program may be installed with.
+    platform::PlatformServices services = platform::makePlatformServices();
     std::unique_ptr<ui::Application> application = ui::makeApplication(argc, argv);
     application->setTitle("Varnolet");
-    platform::PlatformServices services = platform::makePlatformServices();
     TForm1 form(*application, services);
     Form1 = &form;
     // As the framework runs a creation handler: an exception that escapes it is

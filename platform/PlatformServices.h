@@ -22,7 +22,8 @@ struct PlatformServices {
     std::unique_ptr<ProcessExit> process;
 };
 
-// The real services of the platform the program is built for.
+// The real services of the platform the program is built for. Made before anything
+// else: on Linux this gives up the capabilities the program may be installed with.
 PlatformServices makePlatformServices();
 
 } // namespace platform
