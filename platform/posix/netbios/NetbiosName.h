@@ -20,7 +20,8 @@ inline constexpr std::uint8_t NETBIOS_SERVER_SUFFIX = 0x20;
 bool isNetbiosName(std::string_view name);
 
 // The first-level encoding of `name` (upper-cased, padded with blanks to 15 bytes,
-// then `suffix`): 32 letters 'A' to 'P'. `name` must satisfy isNetbiosName.
+// then `suffix`): 32 letters 'A' to 'P'. `name` is at most 15 bytes: a name that
+// satisfies isNetbiosName, or a special name such as *SMBSERVER.
 std::string encodeNetbiosName(std::string_view name, std::uint8_t suffix);
 
 // A broadcast name query for the server name `name`; empty when `name` is no

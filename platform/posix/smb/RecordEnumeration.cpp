@@ -4,7 +4,8 @@
 
 namespace platform {
 
-RecordEnumeration::RecordEnumeration(std::vector<ResourceRecord> records) : records_(std::move(records)) {}
+RecordEnumeration::RecordEnumeration(std::vector<ResourceRecord> records, std::shared_ptr<const void> keepAlive)
+    : records_(std::move(records)), keepAlive_(std::move(keepAlive)) {}
 
 std::uint32_t RecordEnumeration::enumResource(std::uint32_t& count, void* buffer, std::uint32_t& bufferSize) {
     if (next_ >= records_.size()) {

@@ -11,8 +11,10 @@
 namespace platform {
 namespace {
 
-// Per request once connected; the connect itself is bounded by the port probe.
-constexpr int kTimeoutMs = 5000;
+// Per request once connected; the connect itself is bounded by the answer probe.
+// A LAN server answers in milliseconds; two seconds leave room for a slow and lossy
+// link, where a lost segment is sent again within a second or so.
+constexpr int kTimeoutMs = 2000;
 
 // Anonymous login: an empty user name and password.
 void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize, char* password,
@@ -41,7 +43,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
+std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port) {
     const SmbLibrary* library = SmbLibrary::get();
     if (!library) return nullptr;
     const SmbLibrary& smb = *library;
@@ -53,6 +55,7 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
     smb.setUser(context, "");
     smb.setFunctionAuthDataWithContext(context, anonymous);
     smb.setTimeout(context, kTimeoutMs);
+    smb.setPort(context, port);
     // The library's own messages must never mix with a program's results on stdout.
     smb.setOptionDebugToStderr(context, 1);
     smb.setDebug(context, 0);
@@ -68,6 +71,8 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols) {
 }
 
 SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
+
+void SmbContext::closeConnections() { smb_.getFunctionPurgeCachedServers(context_)(context_); }
 
 int SmbContext::listEntries(const std::string& url, std::vector<SmbEntry>& entries) {
     const OpenDirectory dir(smb_, context_, url);

@@ -1,11 +1,13 @@
 #pragma once
 // One libsmbclient context: its connections, credentials and protocol range.
-// Guest (anonymous) access, short timeouts, no Kerberos. Not thread-safe: the
-// program uses it from the user-interface thread only.
+// Guest (anonymous) access, short timeouts, no Kerberos. libsmbclient keeps one
+// connection per server and share for the life of the context, or until
+// closeConnections. Not thread-safe: one thread at a time.
 #include "platform/posix/smb/SmbEntry.h"
 
 #include <libsmbclient.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,9 @@ enum class SmbProtocols {
 
 class SmbContext {
 public:
-    // Null when libsmbclient cannot set up a context.
-    static std::unique_ptr<SmbContext> create(SmbProtocols protocols);
+    // Null when libsmbclient cannot set up a context. `port` 0 lets libsmbclient
+    // choose (445, or 139 first for a server's share list); another port is used alone.
+    static std::unique_ptr<SmbContext> create(SmbProtocols protocols, std::uint16_t port = 0);
     ~SmbContext();
     SmbContext(const SmbContext&) = delete;
     SmbContext& operator=(const SmbContext&) = delete;
@@ -35,6 +38,8 @@ public:
     // The names and attributes of a folder's entries in one pass (no stat per
     // entry). Same results as listEntries.
     int listFiles(const std::string& url, std::vector<SmbFileEntry>& entries);
+    // Closes every connection of the context (none is in use between two calls).
+    void closeConnections();
 
 private:
     SmbContext(const SmbLibrary& smb, SMBCCTX* context) : smb_(smb), context_(context) {}

@@ -10,14 +10,13 @@ namespace platform {
 SmbFolderSource::SmbFolderSource(std::shared_ptr<SmbSession> session) : session_(std::move(session)) {}
 
 std::shared_ptr<const FolderEntries> SmbFolderSource::read(const std::string& host, const std::string& folder) {
-    SmbContext* files = session_->files();
-    if (!files) return nullptr;
-    const std::optional<std::string> address = session_->smbAddress(host);
-    if (!address) return nullptr;
-    const std::optional<std::string> url = smbFolderUrl(*address, folder);
+    const std::shared_ptr<HostVisit> visit = session_->visit(host);
+    if (!visit) return nullptr;
+    const std::optional<std::string> url = smbFolderUrl(visit->addressText(), folder);
     if (!url) return nullptr;
+    const std::string share = folder.substr(0, folder.find_first_of("\\/"));
     std::vector<SmbFileEntry> listed;
-    if (files->listFiles(*url, listed) != 0) return nullptr;
+    if (visit->listFolder(share, *url, listed) != 0) return nullptr;
     auto entries = std::make_shared<FolderEntries>();
     entries->reserve(listed.size());
     for (SmbFileEntry& entry : listed) entries->push_back({std::move(entry.name), entry.attributes});

@@ -38,12 +38,13 @@ std::optional<Loaded> load() {
                           resolve(h, "smbc_setOptionDebugToStderr", f.setOptionDebugToStderr) &&
                           resolve(h, "smbc_setOptionProtocols", f.setOptionProtocols) &&
                           resolve(h, "smbc_setUser", f.setUser) && resolve(h, "smbc_setDebug", f.setDebug) &&
-                          resolve(h, "smbc_setTimeout", f.setTimeout) &&
+                          resolve(h, "smbc_setTimeout", f.setTimeout) && resolve(h, "smbc_setPort", f.setPort) &&
                           resolve(h, "smbc_setFunctionAuthDataWithContext", f.setFunctionAuthDataWithContext) &&
                           resolve(h, "smbc_getFunctionOpendir", f.getFunctionOpendir) &&
                           resolve(h, "smbc_getFunctionClosedir", f.getFunctionClosedir) &&
                           resolve(h, "smbc_getFunctionReaddir", f.getFunctionReaddir) &&
-                          resolve(h, "smbc_getFunctionReaddirPlus2", f.getFunctionReaddirPlus2);
+                          resolve(h, "smbc_getFunctionReaddirPlus2", f.getFunctionReaddirPlus2) &&
+                          resolve(h, "smbc_getFunctionPurgeCachedServers", f.getFunctionPurgeCachedServers);
     if (!complete) return std::nullopt;
     return Loaded{std::move(handle), f};
 }

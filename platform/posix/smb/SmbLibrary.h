@@ -21,11 +21,13 @@ struct SmbLibrary {
     decltype(&smbc_setUser) setUser;
     decltype(&smbc_setDebug) setDebug;
     decltype(&smbc_setTimeout) setTimeout;
+    decltype(&smbc_setPort) setPort;
     decltype(&smbc_setFunctionAuthDataWithContext) setFunctionAuthDataWithContext;
     decltype(&smbc_getFunctionOpendir) getFunctionOpendir;
     decltype(&smbc_getFunctionClosedir) getFunctionClosedir;
     decltype(&smbc_getFunctionReaddir) getFunctionReaddir;
     decltype(&smbc_getFunctionReaddirPlus2) getFunctionReaddirPlus2;
+    decltype(&smbc_getFunctionPurgeCachedServers) getFunctionPurgeCachedServers;
 };
 
 } // namespace platform

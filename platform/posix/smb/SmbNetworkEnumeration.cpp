@@ -17,35 +17,28 @@ std::uint32_t openError(int error) {
 }
 
 // No workgroup at all means no network to browse.
-std::uint32_t workgroups(SmbSession& session, std::vector<ResourceRecord>& records) {
-    SmbContext* browsing = session.browsing();
+std::uint32_t workgroups(SmbContext& browsing, std::vector<ResourceRecord>& records) {
     std::vector<SmbEntry> entries;
-    if (!browsing || browsing->listEntries("smb://", entries) != 0) return ERROR_NO_NETWORK;
+    if (browsing.listEntries("smb://", entries) != 0) return ERROR_NO_NETWORK;
     records = workgroupRecords(entries);
     return records.empty() ? ERROR_NO_NETWORK : NO_ERROR;
 }
 
-std::uint32_t servers(SmbSession& session, const std::string& workgroup, std::vector<ResourceRecord>& records) {
-    SmbContext* browsing = session.browsing();
-    if (!browsing) return ERROR_NO_NETWORK;
+std::uint32_t servers(SmbContext& browsing, const std::string& workgroup, std::vector<ResourceRecord>& records) {
     const std::optional<std::string> url = smbUrlFromUnc("\\\\" + workgroup + "\\");
     if (!url) return ERROR_BAD_NETPATH;
     std::vector<SmbEntry> entries;
-    if (const int error = browsing->listEntries(*url, entries)) return openError(error);
+    if (const int error = browsing.listEntries(*url, entries)) return openError(error);
     records = serverRecords(entries);
     return NO_ERROR;
 }
 
 // The host is reached by address whether it was named by name or address; the
 // records keep the name the caller used.
-std::uint32_t shares(SmbSession& session, const std::string& host, std::uint32_t type,
+std::uint32_t shares(HostVisit& visit, const std::string& host, std::uint32_t type,
                      std::vector<ResourceRecord>& records) {
-    SmbContext* files = session.files();
-    if (!files) return ERROR_NO_NETWORK;
-    const std::optional<std::string> address = session.smbAddress(host);
-    if (!address) return ERROR_BAD_NETPATH;
     std::vector<SmbEntry> entries;
-    if (const int error = files->listEntries("smb://" + *address + "/", entries)) return openError(error);
+    if (const int error = visit.listShares(entries)) return openError(error);
     records = shareRecords(host, entries, type);
     return NO_ERROR;
 }
@@ -59,20 +52,34 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
                                               std::unique_ptr<ResourceEnumeration>& enumeration) {
     const NetContainer target = classifyContainer(container, SMB_PROVIDER_NAME);
     std::vector<ResourceRecord> records;
+    // What the enumeration keeps going while it is open: the browse context through
+    // the walk of the network, a host's visit through the walk of its shares.
+    std::shared_ptr<const void> keepAlive;
     std::uint32_t result = NO_ERROR;
     switch (target.kind) {
     case ContainerKind::Root:
-        if (!session_->browsing()) return ERROR_NO_NETWORK;
-        records.push_back(providerRecord());
+    case ContainerKind::Provider:
+    case ContainerKind::Workgroup: {
+        std::shared_ptr<SmbContext> browsing = session_->browsing();
+        if (!browsing) return ERROR_NO_NETWORK;
+        if (target.kind == ContainerKind::Root) records.push_back(providerRecord());
+        if (target.kind == ContainerKind::Provider) result = workgroups(*browsing, records);
+        if (target.kind == ContainerKind::Workgroup) result = servers(*browsing, target.name, records);
+        keepAlive = std::move(browsing);
         break;
-    case ContainerKind::Provider: result = workgroups(*session_, records); break;
-    case ContainerKind::Workgroup: result = servers(*session_, target.name, records); break;
-    case ContainerKind::Server: result = shares(*session_, target.name, type, records); break;
+    }
+    case ContainerKind::Server: {
+        std::shared_ptr<HostVisit> visit = session_->visit(target.name);
+        if (!visit) return ERROR_BAD_NETPATH;
+        result = shares(*visit, target.name, type, records);
+        keepAlive = session_->stay(std::move(visit));
+        break;
+    }
     case ContainerKind::NotContainer: return ERROR_NOT_CONTAINER;
     case ContainerKind::Unknown: return ERROR_BAD_NETPATH;
     }
     if (result != NO_ERROR) return result;
-    enumeration = std::make_unique<RecordEnumeration>(withUsage(std::move(records), usage));
+    enumeration = std::make_unique<RecordEnumeration>(withUsage(std::move(records), usage), std::move(keepAlive));
     return NO_ERROR;
 }
 

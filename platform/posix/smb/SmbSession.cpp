@@ -1,46 +1,59 @@
 #include "platform/posix/smb/SmbSession.h"
 
-#include "platform/posix/smb/PortProbe.h"
-
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <utility>
 
 namespace platform {
 namespace {
 
-constexpr std::chrono::milliseconds kProbeBudget{1000};
-// Long enough for one scan's visit of a host, short enough that the next scan asks again.
-constexpr std::chrono::seconds kVerdictMemory{60};
+using std::chrono::milliseconds;
+
+// A host that sends nothing for a second and a half has gone silent (a LAN server
+// answers in milliseconds; a lossy link sends a lost segment again within a second);
+// one that keeps answering slowly gets up to three seconds for the probe.
+constexpr ProbeWaits kProbeWaits{milliseconds(1500), milliseconds(3000)};
 
 } // namespace
 
-SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts)
-    : addresses_(std::move(hosts)),
-      // SMB over TCP first, then over the NetBIOS session service.
-      reachability_([](in_addr address) { return acceptsConnections(address, {445, 139}, kProbeBudget); },
-                    kVerdictMemory) {}
+// Ends the visit it stands for when the holder lets it go.
+struct SmbSession::Stay {
+    Stay(std::shared_ptr<SmbSession> s, std::shared_ptr<HostVisit> v) : session(std::move(s)), visit(std::move(v)) {}
+    Stay(const Stay&) = delete;
+    Stay& operator=(const Stay&) = delete;
+    ~Stay() {
+        if (session->recent_ == visit) session->recent_.reset();
+    }
+    std::shared_ptr<SmbSession> session;
+    std::shared_ptr<HostVisit> visit;
+};
 
-SmbContext* SmbSession::browsing() {
-    if (!browsing_) browsing_ = SmbContext::create(SmbProtocols::Smb1Only);
-    return browsing_.get();
+SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts) : addresses_(std::move(hosts)) {}
+
+std::shared_ptr<SmbContext> SmbSession::browsing() {
+    if (std::shared_ptr<SmbContext> live = browsing_.lock()) return live;
+    std::shared_ptr<SmbContext> made = SmbContext::create(SmbProtocols::Smb1Only);
+    browsing_ = made;
+    return made;
 }
 
-SmbContext* SmbSession::files() {
-    if (!files_) files_ = SmbContext::create(SmbProtocols::Any);
-    return files_.get();
-}
-
-std::optional<std::string> SmbSession::smbAddress(const std::string& host) {
+std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     const std::optional<Ipv4Address> address = addresses_.addressOf(host);
-    if (!address) return std::nullopt;
+    if (!address) return nullptr;
     in_addr in{};
     std::memcpy(&in.s_addr, address->data(), sizeof in.s_addr);
-    if (!reachability_.reachable(in, HostReachability::Clock::now())) return std::nullopt;
-    char text[INET_ADDRSTRLEN];
-    if (!::inet_ntop(AF_INET, &in, text, sizeof text)) return std::nullopt;
-    return std::string(text);
+    std::erase_if(visits_, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<HostVisit> visit = visits_[in.s_addr].lock();
+    if (!visit) {
+        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits));
+        visits_[in.s_addr] = visit;
+    }
+    // A visit of another host that nothing else keeps going ends here.
+    recent_ = visit;
+    return visit;
+}
+
+std::shared_ptr<const void> SmbSession::stay(std::shared_ptr<HostVisit> visit) {
+    return std::make_shared<const Stay>(shared_from_this(), std::move(visit));
 }
 
 } // namespace platform

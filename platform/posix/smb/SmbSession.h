@@ -1,36 +1,49 @@
 #pragma once
-// What the network enumeration and the folder listings share: libsmbclient's two
-// contexts, made on first use and freed with the session, the host names resolved so
-// far and the hosts known to answer on the SMB ports.
+// What the network enumeration and the folder listings share: the browse context of a
+// walk of the network, the visits of hosts with their connections, and the host names
+// resolved so far.
+//
+// Connections live no longer than the work that needs them. The browse context (and
+// its connections to the browse masters) goes when the walk's last enumeration is
+// closed. A host's connections go when its visit ends: when the enumeration of its
+// shares is closed, or, for folders listed outside such an enumeration, when the
+// listings move to another host or the session ends.
 #include "platform/HostLookup.h"
 #include "platform/posix/lookup/HostAddresses.h"
-#include "platform/posix/smb/HostReachability.h"
+#include "platform/posix/smb/HostVisit.h"
+#include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace platform {
 
-class SmbSession {
+class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
     explicit SmbSession(std::unique_ptr<HostLookup> hosts);
 
-    // Null when libsmbclient cannot set up the context; asked again next time.
-    SmbContext* browsing();
-    SmbContext* files();
+    // The context that reads browse lists, shared by every enumeration that holds it;
+    // null when libsmbclient cannot set up a context.
+    std::shared_ptr<SmbContext> browsing();
 
-    // The dotted address at which `host` (a name or an address) accepts SMB
-    // connections; nothing when the name does not resolve or nothing answers on
-    // port 445 or 139 within about a second.
-    std::optional<std::string> smbAddress(const std::string& host);
+    // The visit of `host` (a name or a dotted address) under way, or a new one that
+    // begins with a probe of the host's SMB server. Null when the name does not resolve.
+    std::shared_ptr<HostVisit> visit(const std::string& host);
+    // Keeps the visit going while the holder lives (an open enumeration of the host's
+    // shares) and ends it with the holder.
+    std::shared_ptr<const void> stay(std::shared_ptr<HostVisit> visit);
 
 private:
+    struct Stay;
+
     HostAddresses addresses_;
-    HostReachability reachability_;
-    std::unique_ptr<SmbContext> browsing_;
-    std::unique_ptr<SmbContext> files_;
+    std::weak_ptr<SmbContext> browsing_;
+    std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
+    // The visit that folder listings outside a share enumeration keep going.
+    std::shared_ptr<HostVisit> recent_;
 };
 
 } // namespace platform

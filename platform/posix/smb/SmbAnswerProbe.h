@@ -1,0 +1,41 @@
+#pragma once
+// Whether a host's SMB server answers, found out within a bounded time. A host can
+// accept TCP connections and then never answer (a hung server, a tarpit): waiting for
+// libsmbclient to notice costs several of its request timeouts in a row. One TCP
+// connection and one negotiate request tell at once; the connection is closed again.
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+enum class SmbAnswer {
+    Answers,  // an SMB server answered on `port`
+    NoServer, // nothing takes connections on the ports, or what does is no SMB server
+    Silent,   // the host went quiet: a connect or a negotiate got no answer
+};
+
+struct SmbProbe {
+    SmbAnswer answer = SmbAnswer::NoServer;
+    std::uint16_t port = 0;
+};
+
+inline constexpr std::uint16_t SMB_DIRECT_PORT = 445;
+inline constexpr std::uint16_t NETBIOS_SESSION_PORT = 139;
+
+struct ProbeWaits {
+    // How long the host may send nothing at all before it counts as silent: no
+    // answer to the connect, or no segment of any kind after the request.
+    std::chrono::milliseconds silence;
+    // The most the whole probe may take, however slowly the host keeps answering.
+    std::chrono::milliseconds limit;
+};
+
+// Tries SMB over TCP (`directPort`) and then the NetBIOS session service
+// (`sessionPort`) and stops at the first that answers. A refused port moves on to
+// the next; silence ends the probe.
+SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directPort = SMB_DIRECT_PORT,
+                        std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
+
+} // namespace platform
