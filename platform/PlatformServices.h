@@ -5,6 +5,7 @@
 #include "platform/LanguageModule.h"
 #include "platform/NetworkEnumeration.h"
 #include "platform/ProcessExit.h"
+#include "platform/ScanJournal.h"
 #include "platform/ShellOpen.h"
 #include "platform/WildcardListing.h"
 
@@ -22,8 +23,15 @@ struct PlatformServices {
     std::unique_ptr<ProcessExit> process;
 };
 
+// What a program asks of its services beyond the core's needs.
+struct PlatformSetup {
+    // Where the services record what they see (the command line reads it); none: nothing
+    // is recorded.
+    std::shared_ptr<ScanJournal> journal;
+};
+
 // The real services of the platform the program is built for. Made before anything
 // else: on Linux this gives up the capabilities the program may be installed with.
-PlatformServices makePlatformServices();
+PlatformServices makePlatformServices(const PlatformSetup& setup = {});
 
 } // namespace platform

@@ -1,4 +1,5 @@
 // The one place where the Linux program picks its adapters.
+#include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
 #include "platform/posix/icmp/IcmpEchoSocket.h"
 #include "platform/posix/icmp/RawIcmpSocket.h"
@@ -11,14 +12,15 @@
 
 namespace platform {
 
-PlatformServices makePlatformServices() {
+PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
     // First: a program installed with a capability gives it up here.
     services.icmp = std::make_unique<IcmpEchoSocket>(takeRawIcmpSocket());
     services.language = std::make_unique<PeLanguageModule>();
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
-    addSmbServices(services);
+    addSmbServices(services, setup.journal);
+    if (setup.journal) journalServices(services, setup.journal);
     return services;
 }
 

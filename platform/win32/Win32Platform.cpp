@@ -1,3 +1,4 @@
+#include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
 #include "platform/win32/Win32HostLookup.h"
 #include "platform/win32/Win32IcmpSocket.h"
@@ -9,7 +10,7 @@
 
 namespace platform {
 
-PlatformServices makePlatformServices() {
+PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
     services.network = std::make_unique<win32::Win32NetworkEnumeration>();
     services.files = std::make_unique<win32::Win32WildcardListing>();
@@ -18,6 +19,7 @@ PlatformServices makePlatformServices() {
     services.shell = std::make_unique<win32::Win32ShellOpen>();
     services.language = std::make_unique<win32::Win32LanguageModule>();
     services.process = std::make_unique<win32::Win32ProcessExit>();
+    if (setup.journal) journalServices(services, setup.journal);
     return services;
 }
 

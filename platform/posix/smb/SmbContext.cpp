@@ -23,6 +23,16 @@ void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int u
     if (passwordSize > 0) password[0] = '\0';
 }
 
+// A time as FILETIME ticks (100 ns since 1601-01-01 UTC); 0 for none or before 1601.
+std::uint64_t fileTime(const timespec& time) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;
+    if (time.tv_sec == 0 && time.tv_nsec == 0) return 0;
+    const std::int64_t seconds = static_cast<std::int64_t>(time.tv_sec) + kSecondsFrom1601To1970;
+    if (seconds < 0) return 0;
+    return static_cast<std::uint64_t>(seconds) * kTicksPerSecond + static_cast<std::uint64_t>(time.tv_nsec / 100);
+}
+
 // An open directory of a context; closing it is part of its end.
 class OpenDirectory {
 public:
@@ -92,7 +102,7 @@ int SmbContext::listFiles(const std::string& url, std::vector<SmbFileEntry>& ent
         if (!info->name) continue;
         std::uint32_t attributes = info->attrs;
         if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        entries.push_back({info->name, attributes});
+        entries.push_back({info->name, attributes, info->size, fileTime(info->mtime_ts)});
     }
     return 0;
 }

@@ -10,8 +10,8 @@
 
 namespace platform {
 
-void addSmbServices(PlatformServices& services) {
-    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>());
+void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal) {
+    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(), std::move(journal));
     services.network = std::make_unique<SmbNetworkEnumeration>(session);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
     services.hosts = std::make_unique<PosixHostLookup>();

@@ -1,5 +1,7 @@
 #include "platform/posix/smb/SmbSession.h"
 
+#include "platform/posix/smb/SmbFailureOf.h"
+
 #include <cstring>
 #include <utility>
 
@@ -27,7 +29,17 @@ struct SmbSession::Stay {
     std::shared_ptr<HostVisit> visit;
 };
 
-SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts) : addresses_(std::move(hosts)) {}
+SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal)
+    : addresses_(std::move(hosts)), journal_(std::move(journal)) {}
+
+int SmbSession::noteFailure(const std::string& host, int error) {
+    if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
+    return error;
+}
+
+void SmbSession::noteFolderRead() {
+    if (journal_) journal_->folderRead();
+}
 
 std::shared_ptr<SmbContext> SmbSession::browsing() {
     if (std::shared_ptr<SmbContext> live = browsing_.lock()) return live;

@@ -9,6 +9,7 @@
 // shares is closed, or, for folders listed outside such an enumeration, when the
 // listings move to another host or the session ends.
 #include "platform/HostLookup.h"
+#include "platform/ScanJournal.h"
 #include "platform/posix/lookup/HostAddresses.h"
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
@@ -23,7 +24,8 @@ namespace platform {
 
 class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
-    explicit SmbSession(std::unique_ptr<HostLookup> hosts);
+    // `journal`, when there is one, is told why requests to a host failed.
+    explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr);
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -36,10 +38,17 @@ public:
     // shares) and ends it with the holder.
     std::shared_ptr<const void> stay(std::shared_ptr<HostVisit> visit);
 
+    // Passes on the errno of a failed request to `host` (as the caller named it), after
+    // telling the journal why it failed.
+    int noteFailure(const std::string& host, int error);
+    // Tells the journal that a folder listing goes to the network.
+    void noteFolderRead();
+
 private:
     struct Stay;
 
     HostAddresses addresses_;
+    std::shared_ptr<ScanJournal> journal_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.
