@@ -42,7 +42,13 @@ void writeRecord(const std::string& record) {
 
 int runScanCommand(const ScanOptions& options) {
     auto journal = std::make_shared<platform::ScanJournal>();
-    platform::PlatformServices services = platform::makePlatformServices({journal});
+    platform::PlatformServices services;
+    try {
+        services = platform::makePlatformServices({journal, options.authenticationFile});
+    } catch (const platform::SetupRefused& refused) {
+        std::fprintf(stderr, "varnolet-scan: %s\n", refused.what());
+        return 2;
+    }
     ScanStatus status(ScanStatus::modeFor(options.quiet));
 
     ui::HeadlessApplication application;

@@ -1,6 +1,7 @@
 // The one place where the Linux program picks its adapters.
 #include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
+#include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/icmp/IcmpEchoSocket.h"
 #include "platform/posix/icmp/RawIcmpSocket.h"
 #include "platform/posix/lang/PeLanguageModule.h"
@@ -19,7 +20,8 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     services.language = std::make_unique<PeLanguageModule>();
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
-    addSmbServices(services, setup.journal);
+    // Read only now that the capabilities are gone: with the user's own rights.
+    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile));
     if (setup.journal) journalServices(services, setup.journal);
     return services;
 }

@@ -10,8 +10,10 @@
 
 namespace platform {
 
-void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal) {
-    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(), std::move(journal));
+void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal,
+                    std::shared_ptr<const SmbLogin> fileLogin) {
+    auto session =
+        std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(), std::move(journal), std::move(fileLogin));
     services.network = std::make_unique<SmbNetworkEnumeration>(session);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
     services.hosts = std::make_unique<PosixHostLookup>();

@@ -3,6 +3,7 @@
 // listings of UNC paths, and host-name lookup.
 #include "platform/PlatformServices.h"
 #include "platform/ScanJournal.h"
+#include "platform/SmbLogin.h"
 
 #include <memory>
 
@@ -11,6 +12,8 @@ namespace platform {
 // Fills services.network, services.files and services.hosts. What only the SMB
 // adapters can tell (why a host gave nothing, which listings went to the network) goes
 // to `journal` when there is one.
-void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr);
+// `fileLogin`: the user's credentials file, if any.
+void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr,
+                    std::shared_ptr<const SmbLogin> fileLogin = nullptr);
 
 } // namespace platform

@@ -25,7 +25,10 @@ namespace platform {
 class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
     // `journal`, when there is one, is told why requests to a host failed.
-    explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr);
+    // `fileLogin` is the user's credentials file, if any: the login of every new visit
+    // and browse context unless the user has a Kerberos ticket by then.
+    explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
+                        std::shared_ptr<const SmbLogin> fileLogin = nullptr);
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -49,6 +52,7 @@ private:
 
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
+    std::shared_ptr<const SmbLogin> fileLogin_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.
