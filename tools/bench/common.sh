@@ -34,6 +34,12 @@ bench_median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] 
 
 bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
 
-# The lab servers as "NAME ADDRESS" lines, and the disk shares that a search visits.
-bench_servers() { awk -F'\t' '!/^#/ && ($5 == "master" || $5 == "member") { print $1, $3 }' "$top/tools/lab/hosts.tsv"; }
+# The lab servers of the network the benchmarks run in (the hosts table and network that
+# lab exec names), as "NAME ADDRESS" lines, and the disk shares that a search visits.
+bench_servers() {
+    local hosts network
+    # shellcheck disable=SC2016
+    read -r hosts network < <("$lab" exec bash -c 'echo "$VNLAB_HOSTS $VNLAB_NETWORK"')
+    awk -F'\t' -v net="$network" '!/^#/ && $7 == net && ($5 == "master" || $5 == "member") { print $1, $3 }' "$hosts"
+}
 bench_searched_shares() { awk -F'\t' '!/^#/ && $2 == "Disk" && $1 !~ /\$$/ { print $1 }' "$top/tools/lab/shares.tsv"; }

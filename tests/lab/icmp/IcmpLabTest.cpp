@@ -1,14 +1,15 @@
 #include "platform/posix/icmp/IcmpEchoSocket.h"
 
 #include "platform/posix/UniqueFd.h"
+#include "tests/lab/LabHosts.h"
 #include "tests/lab/icmp/ScratchNetwork.h"
 #include "tests/unit/posix/OwnNetwork.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <netinet/in.h>
-#include <sstream>
+#include <set>
+#include <string>
 #include <sys/socket.h>
 #include <vector>
 
@@ -22,28 +23,7 @@ namespace {
 constexpr int kReplyBytes = 72;
 constexpr int kReportBytes = 100;
 
-struct LabHost {
-    std::string name, address, role;
-};
-
-std::vector<LabHost> labHosts(std::initializer_list<const char*> roles) {
-    std::ifstream in(VARNOLET_LAB_HOSTS);
-    std::vector<LabHost> hosts;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        LabHost host;
-        std::string ns, workgroup;
-        std::getline(fields, host.name, '\t');
-        std::getline(fields, ns, '\t');
-        std::getline(fields, host.address, '\t');
-        std::getline(fields, workgroup, '\t');
-        std::getline(fields, host.role, '\t');
-        for (const char* role : roles)
-            if (host.role == role) hosts.push_back(host);
-    }
-    return hosts;
-}
+std::vector<lab::Host> labHosts(const std::set<std::string>& roles) { return lab::hosts(VARNOLET_LAB_DIR, roles); }
 
 bool canOpen(int type) { return platform::UniqueFd(::socket(AF_INET, type, IPPROTO_ICMP)).get() >= 0; }
 
@@ -60,10 +40,10 @@ std::uint16_t nextSequence() {
 } // namespace
 
 TEST(IcmpLab, ServersAndPingOnlyHostsAnswer) {
-    const auto hosts = labHosts({"master", "member", "ping-only"});
-    ASSERT_GE(hosts.size(), 2u) << "hosts.tsv names the lab's hosts";
+    const auto hosts = labHosts({"master", "member", "login", "tarpit", "modern", "ping-only"});
+    ASSERT_GE(hosts.size(), 1u) << "the hosts table names the lab's hosts";
     IcmpEchoSocket socket;
-    for (const LabHost& host : hosts) EXPECT_EQ(socket.exchange(EchoRequest{host.address, nextSequence(), 1000}), kReplyBytes) << host.name;
+    for (const lab::Host& host : hosts) EXPECT_EQ(socket.exchange(EchoRequest{host.address, nextSequence(), 1000}), kReplyBytes) << host.name;
 }
 
 TEST(IcmpLab, AnAddressWithNothingBehindItIsSilentWithinTheProbeWait) {

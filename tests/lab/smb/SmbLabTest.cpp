@@ -8,6 +8,7 @@
 #include "platform/posix/smb/SmbNetworkEnumeration.h"
 #include "platform/posix/smb/SmbSession.h"
 #include "platform/posix/smb/SmbWildcardListing.h"
+#include "tests/lab/LabHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,34 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct LabHost {
-    std::string name, address, workgroup, role;
-};
+using LabHost = lab::Host;
 
-// The lab's hosts as tools/lab/hosts.tsv describes them.
-std::vector<LabHost> labHosts() {
-    std::ifstream in(VARNOLET_LAB_DIR "/hosts.tsv");
-    std::vector<LabHost> hosts;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        LabHost host;
-        std::string ns;
-        std::getline(fields, host.name, '\t');
-        std::getline(fields, ns, '\t');
-        std::getline(fields, host.address, '\t');
-        std::getline(fields, host.workgroup, '\t');
-        std::getline(fields, host.role, '\t');
-        hosts.push_back(host);
-    }
-    return hosts;
-}
-
-std::vector<LabHost> labHosts(const std::set<std::string>& roles) {
-    std::vector<LabHost> hosts = labHosts();
-    std::erase_if(hosts, [&](const LabHost& h) { return !roles.contains(h.role); });
-    return hosts;
-}
+std::vector<LabHost> labHosts(const std::set<std::string>& roles) { return lab::hosts(VARNOLET_LAB_DIR, roles); }
 
 struct LabFile {
     std::string kind, attributes, path; // path with "/" between parts
@@ -93,22 +69,23 @@ bool endsWithTxt(const std::string& name) {
     return name.size() >= 4 && (name.ends_with(".txt") || name.ends_with(".TXT"));
 }
 
-std::string client() { return labHosts({"client"}).at(0).address; }
 std::vector<LabHost> servers() { return labHosts({"master", "member"}); }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Whether this process runs where the lab's client lives: one of its interfaces
-// broadcasts into the lab's subnet and none into any other.
+// broadcasts into the client's subnet and none into any other.
 bool inLabClientNamespace() {
     const std::vector<sockaddr_in> targets = platform::localBroadcastAddresses(137);
-    if (targets.empty()) return false;
-    const std::string subnet = client().substr(0, client().rfind('.') + 1);
-    return std::all_of(targets.begin(), targets.end(), [&](const sockaddr_in& t) {
-        char text[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &t.sin_addr, text, sizeof text);
-        return std::string(text).starts_with(subnet);
-    });
+    const std::vector<LabHost> clients = labHosts({"client"});
+    if (targets.empty() || clients.empty()) return false;
+    in_addr client{};
+    if (inet_pton(AF_INET, clients[0].address.c_str(), &client) != 1) return false;
+    const int prefix = std::stoi(clients[0].prefix);
+    const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
+    const std::uint32_t broadcast = (ntohl(client.s_addr) & mask) | ~mask;
+    return std::all_of(targets.begin(), targets.end(),
+                       [&](const sockaddr_in& t) { return ntohl(t.sin_addr.s_addr) == broadcast; });
 }
 
 struct Lab : testing::Test {
@@ -175,7 +152,9 @@ TEST_F(Lab, TheWalkFindsEveryServerOncePerWorkgroup) {
     std::cout << "walk of the lab: " << secondsSince(start) << " s\n";
 
     std::map<std::string, std::vector<std::string>> expected;
-    for (const LabHost& s : servers()) expected[s.workgroup].push_back("\\\\" + s.name);
+    // Every host in a browse list, whether it lets guests in or answers at all.
+    for (const LabHost& s : labHosts({"master", "member", "login", "tarpit"}))
+        expected[s.workgroup].push_back("\\\\" + s.name);
     for (auto& [group, names] : found) std::sort(names.begin(), names.end());
     for (auto& [group, names] : expected) std::sort(names.begin(), names.end());
     EXPECT_EQ(found, expected);
