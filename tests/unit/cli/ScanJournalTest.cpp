@@ -104,6 +104,7 @@ std::string line(const ScanResult& r) {
 
 std::vector<std::string> lines(const std::vector<ScanResult>& results) {
     std::vector<std::string> out;
+    out.reserve(results.size());
     for (const ScanResult& r : results) out.push_back(line(r));
     return out;
 }

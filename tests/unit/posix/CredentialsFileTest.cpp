@@ -34,7 +34,7 @@ std::string refusal(Action action) {
 }
 
 std::string writeFile(const TempFolder& folder, const std::string& name, const std::string& text, mode_t mode) {
-    const std::string path = (folder.path() / name).string();
+    std::string path = (folder.path() / name).string();
     std::ofstream(path) << text;
     ::chmod(path.c_str(), mode);
     return path;
