@@ -1,11 +1,19 @@
 #include "app/ScanCommand.h"
 
+#include "app/HostReport.h"
+#include "app/ResultFormat.h"
+#include "app/ScanResult.h"
+#include "app/ScanStatus.h"
 #include "app/TForm1.h"
-#include "platform/posix/smb/SmbWildcardListing.h"
+#include "platform/ScanJournal.h"
 #include "ui/headless/HeadlessApplication.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -19,36 +27,66 @@ private:
     std::function<void(ui::Property)> onChange_;
 };
 
+// One record to standard output in one write where the system allows, so that a
+// reader of a pipe never meets half of it.
+void writeRecord(const std::string& record) {
+    for (std::size_t at = 0; at < record.size();) {
+        const ssize_t written = ::write(STDOUT_FILENO, record.data() + at, record.size() - at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        at += static_cast<std::size_t>(written);
+    }
+}
+
 } // namespace
 
 int runScanCommand(const ScanOptions& options) {
+    auto journal = std::make_shared<platform::ScanJournal>();
+    platform::PlatformServices services;
+    try {
+        services = platform::makePlatformServices({journal, options.authenticationFile});
+    } catch (const platform::SetupRefused& refused) {
+        std::fprintf(stderr, "varnolet-scan: %s\n", refused.what());
+        return 2;
+    }
+    ScanStatus status(ScanStatus::modeFor(options.quiet));
+
     ui::HeadlessApplication application;
     application.setTitle("Varnolet");
     bool failed = false;
-    application.responder = [&failed](const ui::HeadlessApplication::Box& box) {
+    application.responder = [&failed, &status](const ui::HeadlessApplication::Box& box) {
         if (box.kind == ui::HeadlessApplication::Box::Kind::ErrorReport) failed = true;
-        std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.text.c_str());
+        status.message(box.title + ": " + box.text);
         return ui::IDOK;
     };
-    platform::PlatformServices services = platform::makePlatformServices();
     TForm1 form(application, services);
     Form1 = &form;
     application.invoke([&form] { form.FormCreate(form); });
 
+    const Listed listed = options.filesMask ? Listed::Files : Listed::Shares;
+    std::size_t listedAtHost = 0;
+    journal->hostEnded = [&](const platform::HostRecord& host) {
+        if (options.report) status.message("report: " + formatHostReport(host, listedAtHost, listed));
+        listedAtHost = 0;
+    };
+    journal->changed = [&] { status.progress(journal->hostsVisited(), journal->serversListed()); };
+
+    writeRecord(formatHeader(options.format));
     std::size_t printed = 0;
     Echo results([&](ui::Property) {
-        // A cleared list starts over; every new entry is printed as it is listed.
+        // A cleared list starts over; every new entry is written as it is listed.
         if (form.ResList.count() < printed) printed = 0;
         for (; printed < form.ResList.count(); ++printed) {
-            const std::string_view entry = form.ResList.item(printed);
-            std::fwrite(entry.data(), 1, entry.size(), stdout);
-            std::fputc('\n', stdout);
+            const std::string entry(form.ResList.item(printed));
+            status.beforeResult();
+            writeRecord(formatResult(describeResult(entry, *journal), options.format));
+            status.resultWritten();
+            ++listedAtHost;
         }
-        std::fflush(stdout);
     });
-    auto statusLine = [](const ui::Label& label) {
-        return [&label](ui::Property) {
-            if (!label.caption().empty()) std::fprintf(stderr, "%s\n", label.caption().c_str());
+    auto statusLine = [&form, &status](const ui::Label& label) {
+        return [&form, &status, &label](ui::Property) {
+            status.texts(form.Label1.caption(), form.Label2.caption(), label.caption());
         };
     };
     Echo status1(statusLine(form.Label1));
@@ -68,10 +106,12 @@ int runScanCommand(const ScanOptions& options) {
     application.show(form);
     application.userClick(form.Button1);
 
-    if (options.stats) {
-        if (const auto* smb = dynamic_cast<const platform::SmbWildcardListing*>(services.files.get()))
-            std::fprintf(stderr, "stats: listings=%zu\n", smb->folderReads());
-    }
+    if (const platform::HostRecord* last = journal->currentHost(); last && options.report)
+        status.message("report: " + formatHostReport(*last, listedAtHost, listed));
+    status.finish();
+    if (options.stats) status.message("stats: listings=" + std::to_string(journal->folderReads()));
+    journal->hostEnded = nullptr;
+    journal->changed = nullptr;
     form.ResList.setPeer(nullptr);
     form.Label1.setPeer(nullptr);
     form.Label2.setPeer(nullptr);

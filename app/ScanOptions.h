@@ -1,5 +1,7 @@
 #pragma once
 // The command line of varnolet-scan.
+#include "app/ResultFormat.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,11 @@ struct ScanOptions {
     bool subfolders = false;
     bool help = false;
     bool stats = false; // tell how many folder listings went to the network
+    ResultFormat format = ResultFormat::Text;
+    bool quiet = false;  // no status on standard error
+    bool report = false; // a line per host on standard error
+    // The user's credentials file; none: VARNOLET_AUTH_FILE, if set.
+    std::optional<std::string> authenticationFile;
 };
 
 struct ParsedScanOptions {

@@ -4,10 +4,28 @@
 #include "platform/PlatformServices.h"
 #include "ui/ApplicationFactory.h"
 
+#include <cstdio>
+#include <optional>
+#include <string>
+
 int main(int argc, char** argv) {
+    // Before the window system loads anything: the services give up the rights the
+    // program may be installed with.
+    platform::PlatformServices services;
+    std::optional<std::string> refused;
+    try {
+        services = platform::makePlatformServices();
+    } catch (const platform::SetupRefused& error) {
+        refused = error.what();
+    }
     std::unique_ptr<ui::Application> application = ui::makeApplication(argc, argv);
     application->setTitle("Varnolet");
-    platform::PlatformServices services = platform::makePlatformServices();
+    // The user's credentials file cannot be used: say why, rather than scan as someone else.
+    if (refused) {
+        std::fprintf(stderr, "varnolet: %s\n", refused->c_str());
+        application->showMessage(*refused);
+        return 2;
+    }
     TForm1 form(*application, services);
     Form1 = &form;
     // As the framework runs a creation handler: an exception that escapes it is

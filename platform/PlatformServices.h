@@ -5,10 +5,14 @@
 #include "platform/LanguageModule.h"
 #include "platform/NetworkEnumeration.h"
 #include "platform/ProcessExit.h"
+#include "platform/ScanJournal.h"
+#include "platform/SetupRefused.h"
 #include "platform/ShellOpen.h"
 #include "platform/WildcardListing.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -22,7 +26,19 @@ struct PlatformServices {
     std::unique_ptr<ProcessExit> process;
 };
 
-// The real services of the platform the program is built for.
-PlatformServices makePlatformServices();
+// What a program asks of its services beyond the core's needs.
+struct PlatformSetup {
+    // Where the services record what they see (the command line reads it); none: nothing
+    // is recorded.
+    std::shared_ptr<ScanJournal> journal;
+    // The user's credentials file; none: on Linux, the one VARNOLET_AUTH_FILE names.
+    std::optional<std::string> credentialsFile;
+};
+
+// The real services of the platform the program is built for. Made before anything
+// else: on Linux this gives up the capabilities the program may be installed with.
+// Throws SetupRefused when the setup cannot be used (a credentials file that others
+// may read).
+PlatformServices makePlatformServices(const PlatformSetup& setup = {});
 
 } // namespace platform

@@ -18,6 +18,9 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 struct FindData {
     std::string cFileName;
     std::uint32_t dwFileAttributes = 0;
+    std::uint64_t nFileSize = 0;
+    // FILETIME: 100-nanosecond ticks since 1601-01-01 UTC; 0 when unknown.
+    std::uint64_t ftLastWriteTime = 0;
 };
 
 // One open listing; destroying it closes it (FindClose).

@@ -1,6 +1,9 @@
 // The one place where the Linux program picks its adapters.
+#include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
+#include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/icmp/IcmpEchoSocket.h"
+#include "platform/posix/icmp/RawIcmpSocket.h"
 #include "platform/posix/lang/PeLanguageModule.h"
 #include "platform/posix/process/ImmediateExit.h"
 #include "platform/posix/shell/XdgShellOpen.h"
@@ -10,13 +13,16 @@
 
 namespace platform {
 
-PlatformServices makePlatformServices() {
+PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
+    // First: a program installed with a capability gives it up here.
+    services.icmp = std::make_unique<IcmpEchoSocket>(takeRawIcmpSocket());
     services.language = std::make_unique<PeLanguageModule>();
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
-    services.icmp = std::make_unique<IcmpEchoSocket>();
-    addSmbServices(services);
+    // Read only now that the capabilities are gone: with the user's own rights.
+    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile));
+    if (setup.journal) journalServices(services, setup.journal);
     return services;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
 #include "platform/win32/Win32DiscoverySources.h"
 #include "platform/win32/Win32HostLookup.h"
@@ -10,7 +11,7 @@
 
 namespace platform {
 
-PlatformServices makePlatformServices() {
+PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
     // What discovery learns in a walk serves every lookup of a host name after it.
     auto learned = std::make_shared<LearnedAddresses>();
@@ -21,6 +22,7 @@ PlatformServices makePlatformServices() {
     services.shell = std::make_unique<win32::Win32ShellOpen>();
     services.language = std::make_unique<win32::Win32LanguageModule>();
     services.process = std::make_unique<win32::Win32ProcessExit>();
+    if (setup.journal) journalServices(services, setup.journal);
     return services;
 }
 

@@ -10,7 +10,9 @@ namespace platform::win32 {
 namespace {
 
 FindData toFindData(const WIN32_FIND_DATAW& data) {
-    return FindData{toUtf8(data.cFileName), data.dwFileAttributes};
+    const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    return FindData{toUtf8(data.cFileName), data.dwFileAttributes, wide(data.nFileSizeHigh, data.nFileSizeLow),
+                    wide(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
 }
 
 class Win32FileListing final : public FileListing {

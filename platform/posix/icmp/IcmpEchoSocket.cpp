@@ -5,9 +5,11 @@
 #include "platform/posix/UniqueFd.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <optional>
@@ -33,12 +35,33 @@ struct IcmpChannel {
     bool datagram = false; // an ICMP datagram socket, else a raw one
 };
 
-IcmpChannel openChannel() {
+// A socket can be marked with a pending error that a read would return; this clears
+// the mark.
+void clearPendingError(int fd) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) throwSocketError(errno);
+}
+
+// The raw socket kept since start-up, as fresh as a new one: what it received between
+// exchanges is dropped.
+UniqueFd reuse(const UniqueFd& kept) {
+    UniqueFd raw(::fcntl(kept.get(), F_DUPFD_CLOEXEC, 0));
+    if (!raw) throwSocketError(errno);
+    std::array<std::uint8_t, 2048> stale{};
+    while (::recv(raw.get(), stale.data(), stale.size(), MSG_DONTWAIT) >= 0) {
+    }
+    clearPendingError(raw.get());
+    return raw;
+}
+
+IcmpChannel openChannel(const UniqueFd& kept) {
     if (UniqueFd datagram(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP)); datagram) {
         const int on = 1;
         if (::setsockopt(datagram.get(), SOL_IP, IP_RECVERR, &on, sizeof on) != 0) throwSocketError(errno);
         return IcmpChannel{std::move(datagram), true};
     }
+    if (kept) return IcmpChannel{reuse(kept), false};
     if (UniqueFd raw(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP)); raw) return IcmpChannel{std::move(raw), false};
     throw std::runtime_error("Cannot allocate socket.");
 }
@@ -48,14 +71,6 @@ sockaddr_in parseAddress(const std::string& host) {
     address.sin_family = AF_INET;
     if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) throwSocketError(EINVAL);
     return address;
-}
-
-// A socket can be marked with a pending error that a read would return; this clears
-// the mark.
-void clearPendingError(int fd) {
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) throwSocketError(errno);
 }
 
 // One report from a datagram socket's error queue. Its byte count is what the report
@@ -93,7 +108,7 @@ std::optional<int> readErrorReport(int fd, std::uint16_t sequence) {
 
 int IcmpEchoSocket::exchange(const EchoRequest& request) {
     const sockaddr_in address = parseAddress(request.host);
-    const IcmpChannel channel = openChannel();
+    const IcmpChannel channel = openChannel(raw_);
     const int fd = channel.fd.get();
 
     const auto packet = makeEchoRequest(static_cast<std::uint16_t>(::getpid()), request.sequence);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -18,8 +19,8 @@ bool isSilence(int error) { return error == ETIMEDOUT; }
 
 } // namespace
 
-HostVisit::HostVisit(in_addr address, SmbProbe answer)
-    : address_(address), addressText_(dotted(address)), answer_(answer) {}
+HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login)
+    : address_(address), addressText_(dotted(address)), answer_(answer), login_(std::move(login)) {}
 
 int HostVisit::refusal() const {
     switch (answer_.answer) {
@@ -43,7 +44,7 @@ int HostVisit::noted(int error) {
 int HostVisit::listShares(std::vector<SmbEntry>& entries) {
     if (const int error = refusal()) return error;
     // The port that answered the probe, so libsmbclient tries no other first.
-    if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port);
+    if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!shares_) return ENOMEM;
     const int error = shares_->listEntries("smb://" + addressText_ + "/", entries);
     return noted(error);
@@ -51,7 +52,7 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
 
 int HostVisit::listFolder(const std::string& share, const std::string& url, std::vector<SmbFileEntry>& entries) {
     if (const int error = refusal()) return error;
-    if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port);
+    if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!files_) return ENOMEM;
     if (share != filesShare_) {
         files_->closeConnections();

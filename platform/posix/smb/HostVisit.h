@@ -18,8 +18,9 @@ namespace platform {
 
 class HostVisit {
 public:
-    // `answer` is what the host's SMB server said to the probe that began the visit.
-    HostVisit(in_addr address, SmbProbe answer);
+    // `answer` is what the host's SMB server said to the probe that began the visit;
+    // `login` how the visit logs in (null: anonymously).
+    HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login = nullptr);
     HostVisit(const HostVisit&) = delete;
     HostVisit& operator=(const HostVisit&) = delete;
 
@@ -45,6 +46,7 @@ private:
     in_addr address_;
     std::string addressText_;
     SmbProbe answer_;
+    std::shared_ptr<const SmbLogin> login_;
     std::unique_ptr<SmbContext> shares_;
     std::unique_ptr<SmbContext> files_;
     std::string filesShare_;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -16,11 +18,24 @@ namespace {
 // link, where a lost segment is sent again within a second or so.
 constexpr int kTimeoutMs = 2000;
 
-// Anonymous login: an empty user name and password.
-void anonymous(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize, char* password,
-               int passwordSize) {
-    if (userSize > 0) user[0] = '\0';
-    if (passwordSize > 0) password[0] = '\0';
+// `text` into libsmbclient's buffer of `size` bytes; a text that does not fit is left
+// out (empty) rather than cut, since a cut name or password is someone else's.
+void fill(char* buffer, int size, const std::string& text) {
+    if (size <= 0) return;
+    const bool fits = text.size() < static_cast<std::size_t>(size);
+    const std::size_t length = fits ? text.size() : 0;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+// A time as FILETIME ticks (100 ns since 1601-01-01 UTC); 0 for none or before 1601.
+std::uint64_t fileTime(const timespec& time) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;
+    if (time.tv_sec == 0 && time.tv_nsec == 0) return 0;
+    const std::int64_t seconds = static_cast<std::int64_t>(time.tv_sec) + kSecondsFrom1601To1970;
+    if (seconds < 0) return 0;
+    return static_cast<std::uint64_t>(seconds) * kTicksPerSecond + static_cast<std::uint64_t>(time.tv_nsec / 100);
 }
 
 // libsmbclient keeps the protocol range in settings of the whole process, whatever
@@ -50,17 +65,32 @@ private:
 
 } // namespace
 
-std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port) {
+void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
+                              char* user, int userSize, char* password, int passwordSize) {
+    const SmbLibrary* smb = SmbLibrary::get();
+    const auto* self = smb ? static_cast<const SmbContext*>(smb->getOptionUserData(context)) : nullptr;
+    const SmbLogin anonymous;
+    const SmbLogin& login = self && self->login_ ? *self->login_ : anonymous;
+    fill(user, userSize, login.user);
+    fill(password, passwordSize, login.password);
+    // An empty domain leaves libsmbclient's own workgroup in place.
+    if (!login.domain.empty()) fill(workgroup, workgroupSize, login.domain);
+}
+
+std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port,
+                                               std::shared_ptr<const SmbLogin> login) {
     const SmbLibrary* library = SmbLibrary::get();
     if (!library) return nullptr;
     const SmbLibrary& smb = *library;
     SMBCCTX* context = smb.newContext();
     if (!context) return nullptr;
-    smb.setOptionUseKerberos(context, 0);
+    // Kerberos only with a ticket: without one it would look for a KDC on the network.
+    const bool kerberos = login && login->kind == SmbLogin::Kind::Kerberos;
+    smb.setOptionUseKerberos(context, kerberos ? 1 : 0);
     smb.setOptionFallbackAfterKerberos(context, 1);
-    smb.setOptionUseCCache(context, 0);
+    smb.setOptionUseCCache(context, kerberos ? 1 : 0);
     smb.setUser(context, "");
-    smb.setFunctionAuthDataWithContext(context, anonymous);
+    smb.setFunctionAuthDataWithContext(context, authenticate);
     smb.setTimeout(context, kTimeoutMs);
     smb.setPort(context, port);
     // The library's own messages must never mix with a program's results on stdout.
@@ -74,7 +104,9 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint
         smb.freeContext(context, 1);
         return nullptr;
     }
-    return std::unique_ptr<SmbContext>(new SmbContext(smb, context, protocols));
+    std::unique_ptr<SmbContext> made(new SmbContext(smb, context, protocols, std::move(login)));
+    smb.setOptionUserData(context, made.get());
+    return made;
 }
 
 SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
@@ -107,7 +139,7 @@ int SmbContext::listFiles(const std::string& url, std::vector<SmbFileEntry>& ent
         if (!info->name) continue;
         std::uint32_t attributes = info->attrs;
         if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        entries.push_back({info->name, attributes});
+        entries.push_back({info->name, attributes, info->size, fileTime(info->mtime_ts)});
     }
     return 0;
 }

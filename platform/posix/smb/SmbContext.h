@@ -1,8 +1,10 @@
 #pragma once
-// One libsmbclient context: its connections, credentials and protocol range.
-// Guest (anonymous) access, short timeouts, no Kerberos. libsmbclient keeps one
+// One libsmbclient context: its connections, login and protocol range, short
+// timeouts. libsmbclient's own messages stay at level 0, where it prints no
+// credentials, whatever an smb.conf says. libsmbclient keeps one
 // connection per server and share for the life of the context, or until
 // closeConnections. Not thread-safe: one thread at a time.
+#include "platform/SmbLogin.h"
 #include "platform/posix/smb/SmbEntry.h"
 
 #include <libsmbclient.h>
@@ -27,7 +29,9 @@ class SmbContext {
 public:
     // Null when libsmbclient cannot set up a context. `port` 0 lets libsmbclient
     // choose (445, or 139 first for a server's share list); another port is used alone.
-    static std::unique_ptr<SmbContext> create(SmbProtocols protocols, std::uint16_t port = 0);
+    // `login` null: anonymous.
+    static std::unique_ptr<SmbContext> create(SmbProtocols protocols, std::uint16_t port = 0,
+                                              std::shared_ptr<const SmbLogin> login = nullptr);
     ~SmbContext();
     SmbContext(const SmbContext&) = delete;
     SmbContext& operator=(const SmbContext&) = delete;
@@ -42,14 +46,18 @@ public:
     void closeConnections();
 
 private:
-    SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols)
-        : smb_(smb), context_(context), protocols_(protocols) {}
+    SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols, std::shared_ptr<const SmbLogin> login)
+        : smb_(smb), context_(context), protocols_(protocols), login_(std::move(login)) {}
     // Opens a directory of this context with its own protocol range.
     SMBCFILE* open(const std::string& url);
+    // Hands libsmbclient the login when a server asks for one.
+    static void authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
+                             int workgroupSize, char* user, int userSize, char* password, int passwordSize);
 
     const SmbLibrary& smb_;
     SMBCCTX* context_;
     SmbProtocols protocols_;
+    std::shared_ptr<const SmbLogin> login_;
 };
 
 } // namespace platform

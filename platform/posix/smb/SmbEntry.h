@@ -16,6 +16,8 @@ struct SmbEntry {
 struct SmbFileEntry {
     std::string name;
     std::uint32_t attributes = 0; // FILE_ATTRIBUTE_* bits
+    std::uint64_t size = 0;
+    std::uint64_t lastWriteTime = 0; // FILETIME ticks; 0 when unknown
 };
 
 } // namespace platform

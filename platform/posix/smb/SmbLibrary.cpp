@@ -40,6 +40,8 @@ std::optional<Loaded> load() {
                           resolve(h, "smbc_setUser", f.setUser) && resolve(h, "smbc_setDebug", f.setDebug) &&
                           resolve(h, "smbc_setTimeout", f.setTimeout) && resolve(h, "smbc_setPort", f.setPort) &&
                           resolve(h, "smbc_setFunctionAuthDataWithContext", f.setFunctionAuthDataWithContext) &&
+                          resolve(h, "smbc_setOptionUserData", f.setOptionUserData) &&
+                          resolve(h, "smbc_getOptionUserData", f.getOptionUserData) &&
                           resolve(h, "smbc_getFunctionOpendir", f.getFunctionOpendir) &&
                           resolve(h, "smbc_getFunctionClosedir", f.getFunctionClosedir) &&
                           resolve(h, "smbc_getFunctionReaddir", f.getFunctionReaddir) &&

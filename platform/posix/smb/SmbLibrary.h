@@ -23,6 +23,8 @@ struct SmbLibrary {
     decltype(&smbc_setTimeout) setTimeout;
     decltype(&smbc_setPort) setPort;
     decltype(&smbc_setFunctionAuthDataWithContext) setFunctionAuthDataWithContext;
+    decltype(&smbc_setOptionUserData) setOptionUserData;
+    decltype(&smbc_getOptionUserData) getOptionUserData;
     decltype(&smbc_getFunctionOpendir) getFunctionOpendir;
     decltype(&smbc_getFunctionClosedir) getFunctionClosedir;
     decltype(&smbc_getFunctionReaddir) getFunctionReaddir;

@@ -35,10 +35,10 @@ std::uint32_t servers(SmbContext& browsing, const std::string& workgroup, std::v
 
 // The host is reached by address whether it was named by name or address; the
 // records keep the name the caller used.
-std::uint32_t shares(HostVisit& visit, const std::string& host, std::uint32_t type,
+std::uint32_t shares(SmbSession& session, HostVisit& visit, const std::string& host, std::uint32_t type,
                      std::vector<ResourceRecord>& records) {
     std::vector<SmbEntry> entries;
-    if (const int error = visit.listShares(entries)) return openError(error);
+    if (const int error = session.noteFailure(host, visit.listShares(entries))) return openError(error);
     records = shareRecords(host, entries, type);
     return NO_ERROR;
 }
@@ -93,7 +93,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
     case ContainerKind::Server: {
         std::shared_ptr<HostVisit> visit = session_->visit(target.name);
         if (!visit) return ERROR_BAD_NETPATH;
-        result = shares(*visit, target.name, type, records);
+        result = shares(*session_, *visit, target.name, type, records);
         keepAlive = session_->stay(std::move(visit));
         break;
     }

@@ -2,10 +2,18 @@
 // The services of Linux that go over SMB: the network neighbourhood, wildcard
 // listings of UNC paths, and host-name lookup.
 #include "platform/PlatformServices.h"
+#include "platform/ScanJournal.h"
+#include "platform/SmbLogin.h"
+
+#include <memory>
 
 namespace platform {
 
-// Fills services.network, services.files and services.hosts.
-void addSmbServices(PlatformServices& services);
+// Fills services.network, services.files and services.hosts. What only the SMB
+// adapters can tell (why a host gave nothing, which listings went to the network) goes
+// to `journal` when there is one.
+// `fileLogin`: the user's credentials file, if any.
+void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr,
+                    std::shared_ptr<const SmbLogin> fileLogin = nullptr);
 
 } // namespace platform

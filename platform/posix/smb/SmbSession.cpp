@@ -1,5 +1,9 @@
 #include "platform/posix/smb/SmbSession.h"
 
+#include "platform/posix/credentials/KerberosTicket.h"
+#include "platform/posix/credentials/UserLogin.h"
+#include "platform/posix/smb/SmbFailureOf.h"
+
 #include <cstring>
 #include <utility>
 
@@ -27,11 +31,23 @@ struct SmbSession::Stay {
     std::shared_ptr<HostVisit> visit;
 };
 
-SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts) : addresses_(std::move(hosts)) {}
+SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
+                       std::shared_ptr<const SmbLogin> fileLogin)
+    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)) {}
+
+int SmbSession::noteFailure(const std::string& host, int error) {
+    if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
+    return error;
+}
+
+void SmbSession::noteFolderRead() {
+    if (journal_) journal_->folderRead();
+}
 
 std::shared_ptr<SmbContext> SmbSession::browsing() {
     if (std::shared_ptr<SmbContext> live = browsing_.lock()) return live;
-    std::shared_ptr<SmbContext> made = SmbContext::create(SmbProtocols::Smb1Only);
+    std::shared_ptr<SmbContext> made =
+        SmbContext::create(SmbProtocols::Smb1Only, 0, chooseLogin(kerberosPrincipal(), fileLogin_));
     browsing_ = made;
     return made;
 }
@@ -44,7 +60,8 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     std::erase_if(visits_, [](const auto& entry) { return entry.second.expired(); });
     std::shared_ptr<HostVisit> visit = visits_[in.s_addr].lock();
     if (!visit) {
-        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits));
+        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits),
+                                            chooseLogin(kerberosPrincipal(), fileLogin_));
         visits_[in.s_addr] = visit;
     }
     // A visit of another host that nothing else keeps going ends here.

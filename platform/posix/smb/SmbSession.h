@@ -9,6 +9,7 @@
 // shares is closed, or, for folders listed outside such an enumeration, when the
 // listings move to another host or the session ends.
 #include "platform/HostLookup.h"
+#include "platform/ScanJournal.h"
 #include "platform/posix/lookup/HostAddresses.h"
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
@@ -23,7 +24,11 @@ namespace platform {
 
 class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
-    explicit SmbSession(std::unique_ptr<HostLookup> hosts);
+    // `journal`, when there is one, is told why requests to a host failed.
+    // `fileLogin` is the user's credentials file, if any: the login of every new visit
+    // and browse context unless the user has a Kerberos ticket by then.
+    explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
+                        std::shared_ptr<const SmbLogin> fileLogin = nullptr);
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -36,10 +41,18 @@ public:
     // shares) and ends it with the holder.
     std::shared_ptr<const void> stay(std::shared_ptr<HostVisit> visit);
 
+    // Passes on the errno of a failed request to `host` (as the caller named it), after
+    // telling the journal why it failed.
+    int noteFailure(const std::string& host, int error);
+    // Tells the journal that a folder listing goes to the network.
+    void noteFolderRead();
+
 private:
     struct Stay;
 
     HostAddresses addresses_;
+    std::shared_ptr<ScanJournal> journal_;
+    std::shared_ptr<const SmbLogin> fileLogin_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.

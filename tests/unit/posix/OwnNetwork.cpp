@@ -10,7 +10,9 @@
 #include <grp.h>
 #include <net/if.h>
 #include <sched.h>
+#include <sys/capability.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +54,16 @@ std::string prepare(const std::string& name, const OwnNetworkSettings& settings)
     if (!writeSetting("/proc/sys/net/ipv4/ping_group_range", settings.pingGroupRange)) return "cannot set ping_group_range";
     if (!writeSetting("/proc/sys/net/ipv4/icmp_echo_ignore_all", settings.ignoreEcho ? "1" : "0"))
         return "cannot set icmp_echo_ignore_all";
+    if (settings.keepNetRaw && ::prctl(PR_SET_KEEPCAPS, 1) != 0) return failure("PR_SET_KEEPCAPS");
     if (settings.asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
                               ::setresuid(kNobody, kNobody, kNobody) != 0))
         return failure("dropping root");
+    if (settings.keepNetRaw) {
+        const cap_t netRaw = cap_from_text("cap_net_raw=p");
+        const bool kept = netRaw != nullptr && cap_set_proc(netRaw) == 0;
+        cap_free(netRaw);
+        if (!kept) return failure("keeping CAP_NET_RAW");
+    }
     return "";
 }
 

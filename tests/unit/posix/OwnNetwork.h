@@ -10,6 +10,8 @@ struct OwnNetworkSettings {
     const char* pingGroupRange = "1 0"; // net.ipv4.ping_group_range; "1 0" allows no one
     bool ignoreEcho = false;            // net.ipv4.icmp_echo_ignore_all
     bool asNobody = false;              // give up root (and CAP_NET_RAW) before the body runs
+    bool keepNetRaw = false;            // as nobody, still hold CAP_NET_RAW, permitted only, as a
+                                        // program installed with the file capability starts
 };
 
 struct OwnNetworkRun {

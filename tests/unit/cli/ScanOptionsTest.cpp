@@ -46,3 +46,29 @@ TEST(ScanOptions, ParsesTheCriteriaAndRefusesWhatTheWindowWouldNotAllow) {
 }
 
 } // namespace
+
+TEST(ScanOptions, TakesTheOutputOptionsAndNeverACredential) {
+    const ParsedScanOptions defaults = parseScanOptions({"--disks"});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_EQ(defaults.options->format, ResultFormat::Text);
+    EXPECT_FALSE(defaults.options->quiet || defaults.options->report || defaults.options->authenticationFile);
+
+    const ParsedScanOptions all = parseScanOptions(
+        {"--disks", "--format", "json", "--quiet", "--report", "--authentication-file", "/home/u/.smbcred"});
+    ASSERT_TRUE(all.options);
+    EXPECT_EQ(all.options->format, ResultFormat::Json);
+    EXPECT_TRUE(all.options->quiet && all.options->report);
+    EXPECT_EQ(all.options->authenticationFile, "/home/u/.smbcred");
+    EXPECT_EQ(parseScanOptions({"--disks", "--format", "tsv"}).options->format, ResultFormat::Tsv);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--disks", "--format"}, {"--disks", "--format", "xml"}, {"--disks", "--authentication-file"}})
+        EXPECT_FALSE(parseScanOptions(bad).options) << ::testing::PrintToString(bad);
+    // A password offered on the command line is refused, and not repeated.
+    for (const std::vector<std::string>& offered : std::vector<std::vector<std::string>>{
+             {"--disks", "--password", "hunter2"}, {"--disks", "--password=hunter2"}, {"--disks", "--user=u%hunter2"}}) {
+        const ParsedScanOptions parsed = parseScanOptions(offered);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.error.find("hunter2"), std::string::npos) << parsed.error;
+    }
+}
