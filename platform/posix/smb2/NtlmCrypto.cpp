@@ -10,6 +10,7 @@ char16_t upper(char16_t c) {
         (c >= 0x430 && c <= 0x44F))
         return static_cast<char16_t>(c - 0x20);
     if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c == 0xFF) return 0x178;
     return c;
 }
 
