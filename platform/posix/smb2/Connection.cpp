@@ -75,6 +75,8 @@ struct Connection::Listing {
     std::optional<FileId> handle;
     Entries entries;
     bool queried = false;
+    // The second QUERY_DIRECTORY of the opening compound, when it is answered before the first.
+    std::optional<std::pair<Header, Bytes>> early;
     bool done = false;
     bool discarded = false;
     std::optional<Failure> failure;
@@ -95,7 +97,9 @@ struct Connection::Expect {
     ListingId listing = 0;
     std::string share{};
     std::uint32_t asked = 0;
-    bool withQuery = false;
+    bool withQuery = false; // a CREATE whose QUERY_DIRECTORY went with it
+    bool followed = false;  // a QUERY_DIRECTORY with the next one already on its way
+    bool second = false;    // that next one
 };
 
 Connection::Connection(Channel channel) : channel_(std::move(channel)) {}
@@ -151,7 +155,8 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     const bool multiCredit = dialect_ >= dialect::k210 && (negotiated->capabilities & capability::kLargeMtu);
     channel_.allowMultiCredit(multiCredit);
     maxOutput_ = std::min(negotiated->maxTransactSize, multiCredit ? kMaxOutput : kCreditUnit);
-    channel_.setReceiveLimit(maxOutput_ + kFrameSlack);
+    // The largest frame: the opening compound's two directory replies.
+    channel_.setReceiveLimit(maxOutput_ + kCreditUnit + kFrameSlack);
     const std::optional<bool> ntlm = hintOffersNtlm(negotiated->securityBlob);
     if (!ntlm) return Failure::ProtocolError;
     if (!*ntlm) return Failure::FallBack;
@@ -326,11 +331,19 @@ bool Connection::sendStep(const Step& step) {
             expected_[id] = {Expect::Kind::Create, step.listing};
             return true;
         }
-        const std::uint32_t asked = queryLength(credits - 1);
-        Request query{Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, asked), tree->id, asked};
-        const std::vector<std::uint64_t> ids = channel_.send({std::move(create), std::move(query)}).messageIds;
+        // A small folder is read in one round trip: the second query finds no more files.
+        const bool both = credits >= 3;
+        const std::uint32_t asked = queryLength(both ? credits - 2 : 1);
+        std::vector<Request> compound;
+        compound.push_back(std::move(create));
+        compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, asked), tree->id, asked});
+        if (both)
+            compound.push_back(
+                {Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), tree->id, kCreditUnit});
+        const std::vector<std::uint64_t> ids = channel_.send(std::move(compound)).messageIds;
         expected_[ids[0]] = {Expect::Kind::Create, step.listing, {}, 0, true};
-        expected_[ids[1]] = {Expect::Kind::Query, step.listing, {}, asked};
+        expected_[ids[1]] = {Expect::Kind::Query, step.listing, {}, asked, false, both};
+        if (both) expected_[ids[2]] = {Expect::Kind::Query, step.listing, {}, kCreditUnit, false, false, true};
         return true;
     }
     case Step::Kind::Query: {
@@ -453,23 +466,36 @@ void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
     const auto found = listings_.find(expect.listing);
     if (found == listings_.end() || found->second.done || !found->second.handle) return;
     Listing& listing = found->second;
+    if (expect.second && !listing.queried) {
+        listing.early.emplace(reply.header, Bytes(reply.message.begin(), reply.message.end()));
+        return;
+    }
+    onEntries(expect.listing, reply.header.status, reply.message, expect.asked, expect.followed);
+    const auto again = listings_.find(expect.listing);
+    if (again == listings_.end() || again->second.done || !again->second.early) return;
+    const auto [header, message] = std::move(*again->second.early);
+    again->second.early.reset();
+    onEntries(expect.listing, header.status, message, kCreditUnit, false);
+}
+
+void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
+    Listing& listing = listings_.at(id);
     const bool first = !listing.queried;
     listing.queried = true;
-    const std::uint32_t code = reply.header.status;
     if (code == status::kSuccess) {
-        const std::optional<ByteView> buffer = parseQueryDirectoryReply(reply.message, expect.asked);
+        const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, asked);
         if (buffer && parseDirectoryEntries(*buffer, listing.entries) && listing.entries.size() <= kMaxEntries) {
-            queue_.push_back({Step::Kind::Query, expect.listing});
+            if (!followed) queue_.push_back({Step::Kind::Query, id});
             return;
         }
     }
     queue_.push_back({Step::Kind::Close, 0, {}, treeFor(listing.share)->id, *listing.handle});
     if (code == status::kSuccess)
-        finish(expect.listing, Failure::ProtocolError);
+        finish(id, Failure::ProtocolError);
     else if (code == status::kNoMoreFiles || (code == status::kNoSuchFile && first))
-        finish(expect.listing, std::nullopt);
+        finish(id, std::nullopt);
     else
-        finish(expect.listing, status::failureOf(code));
+        finish(id, status::failureOf(code));
 }
 
 Outcome<Entries> Connection::take(ListingId id, Deadline deadline) {

@@ -93,6 +93,7 @@ private:
     void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
     void onCreate(const Expect& expect, const Channel::Reply& reply);
     void onQuery(const Expect& expect, const Channel::Reply& reply);
+    void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
     void onTreeGone(const Expect& expect);
     std::uint32_t queryLength(std::uint32_t credits) const;
 

@@ -296,7 +296,7 @@ void Server::serve() {
                                      .credits = granted, .messageId = request.messageId,
                                      .treeId = reply.treeId ? reply.treeId : request.treeId,
                                      .sessionId = request.command == Command::Negotiate ? 0 : kSessionId});
-                writer.u32At(8, reply.status);
+                writer.u32At(starts.back() + 8, reply.status);
                 std::uint32_t replyFlags = flags::kServerToRedirector | (request.flags & flags::kRelated);
                 if (misdeed == Misdeed::Pending) {
                     replyFlags |= flags::kAsync;
