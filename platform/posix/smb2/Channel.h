@@ -72,7 +72,7 @@ private:
     bool multiCredit_ = false;
     std::uint64_t sessionId_ = 0;
     std::optional<MessageSigner> signer_;
-    std::size_t receiveLimit_ = 64 * 1024;
+    std::size_t receiveLimit_ = std::size_t{64} * 1024;
 };
 
 } // namespace platform::smb2

@@ -27,7 +27,7 @@ constexpr std::size_t kMaxInFlight = 32;
 constexpr std::uint32_t kMaxOutput = 1024 * 1024;
 constexpr std::uint32_t kCreditUnit = 64 * 1024;
 // Room for headers and the other replies of a compound beyond the largest reply asked for.
-constexpr std::size_t kFrameSlack = 64 * 1024;
+constexpr std::size_t kFrameSlack = std::size_t{64} * 1024;
 // A folder that lists more entries than this is taken for a server that never ends one.
 constexpr std::size_t kMaxEntries = 1'000'000;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
@@ -209,6 +209,12 @@ std::size_t Connection::listingsUnderWay() const {
         std::count_if(listings_.begin(), listings_.end(), [](const auto& entry) { return !entry.second.done; }));
 }
 
+std::optional<Bytes> Connection::uncPath(const std::string& share) const {
+    std::optional<Bytes> path = utf16leFromUtf8("\\\\" + address_ + "\\" + share);
+    if (path && path->size() > kMaxName) return std::nullopt;
+    return path;
+}
+
 Connection::Tree* Connection::treeFor(const std::string& share) {
     const auto found = std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
     return found == trees_.end() ? nullptr : &*found;
@@ -218,11 +224,11 @@ Connection::ListingId Connection::start(const std::string& share, const std::str
     const ListingId id = nextListing_++;
     Listing& listing = listings_[id];
     listing.share = share;
-    const std::optional<Bytes> unc = utf16leFromUtf8("\\\\" + address_ + "\\" + share);
+    const std::optional<Bytes> unc = uncPath(share);
     const std::optional<Bytes> path = folderPath(folder);
     if (broken_ || closing_) {
         finish(id, broken_.value_or(Failure::Refused));
-    } else if (!plainName(share) || !unc || unc->size() > kMaxName) {
+    } else if (!plainName(share) || !unc) {
         finish(id, Failure::BadShareName);
     } else if (!path) {
         finish(id, Failure::NotFound);
@@ -309,68 +315,65 @@ std::uint32_t Connection::queryLength(std::uint32_t credits) const {
 bool Connection::sendStep(const Step& step) {
     const std::uint32_t credits = channel_.credits();
     if (credits == 0) return false;
-    Listing* listing = nullptr;
-    if (step.kind == Step::Kind::Open || step.kind == Step::Kind::Query) {
-        const auto found = listings_.find(step.listing);
-        if (found == listings_.end() || found->second.done) return true; // nothing left to do
-        listing = &found->second;
-    }
-    const Tree* tree = treeFor(step.kind == Step::Kind::ConnectTree ? step.share
-                                                                     : listing ? listing->share : std::string());
     switch (step.kind) {
     case Step::Kind::ConnectTree: {
-        const Bytes unc = *utf16leFromUtf8("\\\\" + address_ + "\\" + step.share);
-        const std::uint64_t id = channel_.send({{Command::TreeConnect, treeConnectRequest(unc)}}).messageIds[0];
-        expected_[id] = {Expect::Kind::TreeConnect, 0, step.share};
+        expect(channel_.send({{Command::TreeConnect, treeConnectRequest(*uncPath(step.share))}}),
+               {{Expect::Kind::TreeConnect, 0, step.share}});
         return true;
     }
-    case Step::Kind::Open: {
-        Request create{Command::Create, openFolderRequest(listing->path), tree->id};
-        if (credits < 2) {
-            const std::uint64_t id = channel_.send({std::move(create)}).messageIds[0];
-            expected_[id] = {Expect::Kind::Create, step.listing};
-            return true;
-        }
-        // A small folder is read in one round trip: the second query finds no more files.
-        const bool both = credits >= 3;
-        const std::uint32_t asked = queryLength(both ? credits - 2 : 1);
-        std::vector<Request> compound;
-        compound.push_back(std::move(create));
-        compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, asked), tree->id, asked});
-        if (both)
-            compound.push_back(
-                {Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), tree->id, kCreditUnit});
-        const std::vector<std::uint64_t> ids = channel_.send(std::move(compound)).messageIds;
-        expected_[ids[0]] = {Expect::Kind::Create, step.listing, {}, 0, true};
-        expected_[ids[1]] = {Expect::Kind::Query, step.listing, {}, asked, false, both};
-        if (both) expected_[ids[2]] = {Expect::Kind::Query, step.listing, {}, kCreditUnit, false, false, true};
-        return true;
-    }
+    case Step::Kind::Open:
     case Step::Kind::Query: {
-        const std::uint32_t asked = queryLength(credits);
-        Request query{Command::QueryDirectory, queryDirectoryRequest(*listing->handle, asked), tree->id, asked};
-        const std::uint64_t id = channel_.send({std::move(query)}).messageIds[0];
-        expected_[id] = {Expect::Kind::Query, step.listing, {}, asked};
+        const auto found = listings_.find(step.listing);
+        const Tree* tree = found == listings_.end() ? nullptr : treeFor(found->second.share);
+        if (!tree || found->second.done) return true; // nothing left to do
+        if (step.kind == Step::Kind::Open)
+            sendOpen(step.listing, found->second.path, tree->id, credits);
+        else
+            sendQuery(step.listing, *found->second.handle, tree->id, credits);
         return true;
     }
-    case Step::Kind::Close: {
-        const std::uint64_t id = channel_.send({{Command::Close, closeRequest(step.handle), step.treeId}}).messageIds[0];
-        expected_[id] = {Expect::Kind::Close};
+    case Step::Kind::Close:
+        expect(channel_.send({{Command::Close, closeRequest(step.handle), step.treeId}}), {{Expect::Kind::Close}});
         return true;
-    }
-    case Step::Kind::DisconnectTree: {
-        const std::uint64_t id =
-            channel_.send({{Command::TreeDisconnect, treeDisconnectRequest(), step.treeId}}).messageIds[0];
-        expected_[id] = {Expect::Kind::TreeDisconnect};
+    case Step::Kind::DisconnectTree:
+        expect(channel_.send({{Command::TreeDisconnect, treeDisconnectRequest(), step.treeId}}),
+               {{Expect::Kind::TreeDisconnect}});
         return true;
-    }
-    case Step::Kind::Logoff: {
-        const std::uint64_t id = channel_.send({{Command::Logoff, logoffRequest()}}).messageIds[0];
-        expected_[id] = {Expect::Kind::Logoff};
+    case Step::Kind::Logoff:
+        expect(channel_.send({{Command::Logoff, logoffRequest()}}), {{Expect::Kind::Logoff}});
         return true;
-    }
     }
     return true;
+}
+
+void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
+    std::vector<Request> compound;
+    compound.push_back({Command::Create, openFolderRequest(path), treeId});
+    if (credits < 2) {
+        expect(channel_.send(std::move(compound)), {{Expect::Kind::Create, id}});
+        return;
+    }
+    // A small folder is read in one round trip: the second query finds no more files.
+    const bool both = credits >= 3;
+    const std::uint32_t asked = queryLength(both ? credits - 2 : 1);
+    compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, asked), treeId, asked});
+    std::vector<Expect> expects = {{Expect::Kind::Create, id, {}, 0, true},
+                                   {Expect::Kind::Query, id, {}, asked, false, both}};
+    if (both) {
+        compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), treeId, kCreditUnit});
+        expects.push_back({Expect::Kind::Query, id, {}, kCreditUnit, false, false, true});
+    }
+    expect(channel_.send(std::move(compound)), expects);
+}
+
+void Connection::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
+    const std::uint32_t asked = queryLength(credits);
+    expect(channel_.send({{Command::QueryDirectory, queryDirectoryRequest(handle, asked), treeId, asked}}),
+           {{Expect::Kind::Query, id, {}, asked}});
+}
+
+void Connection::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
+    for (std::size_t i = 0; i < replies.size(); ++i) expected_[sent.messageIds.at(i)] = replies[i];
 }
 
 void Connection::sendQueued() {

@@ -80,6 +80,8 @@ private:
     std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
     Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
 
+    // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
+    std::optional<Bytes> uncPath(const std::string& share) const;
     Tree* treeFor(const std::string& share);
     void dispatch(ListingId id);
     void letGoOfIdleTrees();
@@ -88,6 +90,9 @@ private:
     void fail(Failure failure);
     void sendQueued();
     bool sendStep(const Step& step);
+    void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
+    void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
+    void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
     std::optional<Failure> pump(Deadline deadline);
     void onReply(const Channel::Reply& reply);
     void onTreeConnect(const Expect& expect, const Channel::Reply& reply);

@@ -11,7 +11,7 @@ namespace platform::smb2 {
 namespace {
 
 constexpr std::size_t kFrameHeader = 4;
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 
 int millisecondsUntil(Deadline deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
