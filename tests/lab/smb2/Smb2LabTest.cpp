@@ -303,4 +303,16 @@ TEST_F(Smb2Servers, ListsTheTopFolderOfTwoThousandSharesOverOneConnection) {
     EXPECT_EQ(mostConnections, 1);
 }
 
+TEST_F(Smb2Servers, ListsAFolderOfTenThousandFiles) {
+    const std::unique_ptr<Connection> connection = connect("127.0.0.1", port.at("many"), {});
+    ASSERT_TRUE(connection);
+    const Outcome<Entries> listed = connection->list("BIG", "", Clock::now() + 30s);
+    ASSERT_TRUE(listed.ok()) << describe(listed.failure());
+    std::set<std::string> names;
+    for (const DirectoryEntry& entry : listed.value()) names.insert(entry.name);
+    EXPECT_EQ(listed.value().size(), 10'002u);
+    EXPECT_EQ(names.size(), 10'002u);
+    EXPECT_TRUE(names.contains("file1.txt") && names.contains("file10000.txt") && names.contains(".."));
+}
+
 } // namespace
