@@ -40,7 +40,8 @@ std::uint64_t filetimeNow() {
 }
 
 bool plainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\0/\\", 3)) == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("\0/\\", 3)) == std::string_view::npos;
 }
 
 // The folder's path inside the share in UTF-16LE; nothing when a part is empty, "." or
@@ -102,7 +103,7 @@ struct Connection::Expect {
     bool second = false;    // that next one
 };
 
-Connection::Connection(Channel channel) : channel_(std::move(channel)) {}
+Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
 
 Connection::~Connection() = default;
 
@@ -114,7 +115,7 @@ Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& addr
     if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return Failure::NotFound;
     Outcome<Transport> transport = Transport::connect(to, deadline);
     if (!transport.ok()) return transport.failure();
-    std::unique_ptr<Connection> connection(new Connection(Channel(std::move(transport.value()))));
+    auto connection = std::make_unique<Connection>(Key{}, Channel(std::move(transport.value())));
     connection->address_ = address;
     if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
     return connection;
@@ -216,7 +217,8 @@ std::optional<Bytes> Connection::uncPath(const std::string& share) const {
 }
 
 Connection::Tree* Connection::treeFor(const std::string& share) {
-    const auto found = std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
+    const auto found =
+        std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
     return found == trees_.end() ? nullptr : &*found;
 }
 
@@ -360,7 +362,8 @@ void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId,
     std::vector<Expect> expects = {{Expect::Kind::Create, id, {}, 0, true},
                                    {Expect::Kind::Query, id, {}, asked, false, both}};
     if (both) {
-        compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), treeId, kCreditUnit});
+        compound.push_back(
+            {Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), treeId, kCreditUnit});
         expects.push_back({Expect::Kind::Query, id, {}, kCreditUnit, false, false, true});
     }
     expect(channel_.send(std::move(compound)), expects);

@@ -29,6 +29,11 @@ namespace platform::smb2 {
 using Entries = std::vector<DirectoryEntry>;
 
 class Connection {
+    // Lets connect() alone make connections.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     using ListingId = std::uint64_t;
 
@@ -37,6 +42,7 @@ public:
     static Outcome<std::unique_ptr<Connection>> connect(const std::string& address, std::uint16_t port,
                                                         const Credentials& credentials, Deadline deadline);
 
+    Connection(Key, Channel channel);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -74,8 +80,6 @@ private:
     struct Listing;
     struct Step;
     struct Expect;
-
-    explicit Connection(Channel channel);
 
     std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
     Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);

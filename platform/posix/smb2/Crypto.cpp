@@ -78,7 +78,9 @@ Rc4::~Rc4() = default;
 Rc4::Rc4(Rc4&&) noexcept = default;
 Rc4& Rc4::operator=(Rc4&&) noexcept = default;
 
-void Rc4::apply(std::span<std::uint8_t> data) { arcfour_crypt(&state_->context, data.size(), data.data(), data.data()); }
+void Rc4::apply(std::span<std::uint8_t> data) {
+    arcfour_crypt(&state_->context, data.size(), data.data(), data.data());
+}
 
 void randomBytes(std::span<std::uint8_t> out) {
     std::size_t filled = 0;

@@ -35,7 +35,8 @@ Entries numbered(const std::string& stem, int count) {
 
 fake::Options office() {
     fake::Options options;
-    options.shares["DOCS"][""] = {folder("."), folder(".."), file("readme.txt", 16), folder("sub"), file("Годовой отчёт.txt", 35)};
+    options.shares["DOCS"][""] = {folder("."),         folder(".."), file("readme.txt", 16),
+                                  folder("sub"), file("Годовой отчёт.txt", 35)};
     options.shares["DOCS"]["sub"] = {folder("."), folder(".."), file("inner.txt", 9)};
     options.shares["DOCS"]["sub\\deeper"] = {folder("."), folder("..")};
     options.shares["DOCS"]["big"] = numbered("file", 2500);
