@@ -61,7 +61,8 @@ Channel::Sent Channel::send(std::vector<Request> requests) {
 std::optional<Failure> Channel::receive(Deadline deadline, const ReplyHandler& handler) {
     Outcome<Bytes> frame = transport_.receive(deadline, receiveLimit_);
     if (!frame.ok()) return frame.failure();
-    if (Transport::isSmb1(frame.value())) return Failure::FallBack;
+    // SMB1, or an encrypted message: what libsmbclient speaks and we do not.
+    if (isSmb1(frame.value()) || isTransformed(frame.value())) return Failure::FallBack;
     const std::optional<std::vector<ByteView>> messages = splitCompound(frame.value());
     if (!messages) return Failure::ProtocolError;
     for (const ByteView message : *messages)

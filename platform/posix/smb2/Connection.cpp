@@ -183,10 +183,6 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     answer = roundTrip({Command::SessionSetup, sessionSetupRequest(authenticate.value())}, deadline, reply, sent);
     if (!answer.ok()) return answer.failure();
     preauth.add(sent);
-    // Samba (and Windows with unencrypted access refused) denies the session to a client
-    // that does not offer encryption when the server requires it; a refused account is a
-    // logon failure, not a denial.
-    if (reply.status == status::kAccessDenied) return Failure::FallBack;
     if (reply.status != status::kSuccess) return status::failureOf(reply.status);
     const std::optional<SessionSetupReply> accepted = parseSessionSetupReply(answer.value());
     if (!accepted || reply.sessionId != channel_.session()) return Failure::ProtocolError;
@@ -409,18 +405,22 @@ void Connection::onReply(const Channel::Reply& reply) {
 void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
     Tree* tree = treeFor(expect.share);
     const bool connected = reply.header.status == status::kSuccess;
+    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
+    // Nothing more goes to a share that wants encryption, its disconnect included: the
+    // server answers that encrypted. Logging off lets go of it.
+    const bool sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
     std::optional<Failure> failure;
     if (!connected) {
         failure = status::failureOf(reply.header.status);
-    } else if (const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message); !share) {
+    } else if (!share) {
         failure = Failure::ProtocolError;
     } else if (share->shareType != shareType::kDisk) {
         failure = Failure::NotFound;
-    } else if ((share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot | shareFlag::kEncryptData)) ||
+    } else if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
                (share->capabilities & shareCapability::kDfs)) {
         failure = Failure::FallBack;
     }
-    if (connected && (failure || !tree)) {
+    if (connected && (failure || !tree) && !sealed) {
         queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
         ++treesLeaving_;
     }

@@ -7,7 +7,14 @@ namespace {
 
 constexpr std::uint8_t kProtocolId[4] = {0xFE, 'S', 'M', 'B'};
 
+bool startsWith(ByteView frame, std::uint8_t first) {
+    return frame.size() >= 4 && frame[0] == first && frame[1] == 'S' && frame[2] == 'M' && frame[3] == 'B';
+}
+
 } // namespace
+
+bool isSmb1(ByteView frame) { return startsWith(frame, 0xFF); }
+bool isTransformed(ByteView frame) { return startsWith(frame, 0xFD); }
 
 void writeHeader(ByteWriter& out, const Header& header) {
     out.bytes(kProtocolId);

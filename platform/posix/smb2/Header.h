@@ -52,6 +52,11 @@ struct Header {
 // A request header with a zero signature.
 void writeHeader(ByteWriter& out, const Header& header);
 
+// Frames that hold no SMB2 message we read: an SMB1 message (a server that speaks SMB1
+// only answers so), or an encrypted one (a transform header).
+bool isSmb1(ByteView frame);
+bool isTransformed(ByteView frame);
+
 // The header at the start of `message`: nothing when it is short, not SMB2 or not a reply.
 std::optional<Header> parseReplyHeader(ByteView message);
 

@@ -12,6 +12,8 @@ constexpr std::array<std::uint16_t, 5> kDialects = {dialect::k202, dialect::k210
 constexpr std::uint16_t kPreauthContext = 1;
 constexpr std::uint16_t kEncryptionContext = 2;
 constexpr std::uint16_t kSha512 = 1;
+constexpr std::uint16_t kAes128Ccm = 1;
+constexpr std::uint16_t kAes128Gcm = 2;
 // Far more than any server sends; a bound on the work a hostile reply can ask for.
 constexpr std::uint16_t kMaxContexts = 64;
 
@@ -28,19 +30,22 @@ bool preauthIsSha512(ByteView data) {
 Bytes negotiateRequest(const NegotiateOffer& offer) {
     Bytes body;
     ByteWriter out(body);
+    // Contexts start 8-byte aligned, counted from the header.
+    const auto alignContext = [&] { out.zeros((8 - (kHeaderSize + out.size()) % 8) % 8); };
     out.u16(36);
     out.u16(kDialects.size());
     out.u16(securityMode::kSigningEnabled);
     out.u16(0);
-    out.u32(capability::kLargeMtu);
+    // Encryption is offered, never used: a server that wants it then says so in its
+    // session and share flags (instead of refusing access), and the caller falls back.
+    out.u32(capability::kLargeMtu | capability::kEncryption);
     out.bytes(offer.clientGuid);
     const std::size_t contextOffsetAt = out.size();
     out.u32(0); // negotiate context offset, set below
-    out.u16(1); // one context: the pre-authentication hash
+    out.u16(2); // the pre-authentication hash and the ciphers
     out.u16(0);
     for (const std::uint16_t d : kDialects) out.u16(d);
-    // Contexts start 8-byte aligned, counted from the header.
-    out.zeros((8 - (kHeaderSize + out.size()) % 8) % 8);
+    alignContext();
     out.u32At(contextOffsetAt, static_cast<std::uint32_t>(kHeaderSize + out.size()));
     out.u16(kPreauthContext);
     out.u16(static_cast<std::uint16_t>(6 + offer.salt.size()));
@@ -49,6 +54,13 @@ Bytes negotiateRequest(const NegotiateOffer& offer) {
     out.u16(static_cast<std::uint16_t>(offer.salt.size()));
     out.u16(kSha512);
     out.bytes(offer.salt);
+    alignContext();
+    out.u16(kEncryptionContext);
+    out.u16(6);
+    out.u32(0);
+    out.u16(2);
+    out.u16(kAes128Gcm);
+    out.u16(kAes128Ccm);
     return body;
 }
 
@@ -82,8 +94,6 @@ std::optional<NegotiateReply> parseNegotiateReply(ByteView message) {
         if (type == kPreauthContext) {
             if (preauth || !preauthIsSha512(data)) return std::nullopt;
             preauth = true;
-        } else if (type == kEncryptionContext) {
-            reply.encryptionContext = true;
         }
         at += 8 + length;
         at += (8 - at % 8) % 8;

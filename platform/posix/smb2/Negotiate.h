@@ -1,6 +1,5 @@
 #pragma once
-// NEGOTIATE: the dialects we offer (2.0.2 to 3.1.1, without encryption) and what the
-// server chose.
+// NEGOTIATE: the dialects we offer (2.0.2 to 3.1.1) and what the server chose.
 #include "platform/posix/smb2/ByteCodec.h"
 
 #include <array>
@@ -41,7 +40,6 @@ struct NegotiateReply {
     std::uint32_t capabilities = 0;
     std::uint32_t maxTransactSize = 0;
     ByteView securityBlob; // inside the message
-    bool encryptionContext = false; // 3.1.1: the server sent a cipher anyway
 };
 
 // The reply's body, `message` being the whole message from its header on. Nothing when

@@ -119,8 +119,4 @@ Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
     }
 }
 
-bool Transport::isSmb1(ByteView frame) {
-    return frame.size() >= 4 && frame[0] == 0xFF && frame[1] == 'S' && frame[2] == 'M' && frame[3] == 'B';
-}
-
 } // namespace platform::smb2

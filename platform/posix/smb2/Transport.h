@@ -29,9 +29,6 @@ public:
     // ProtocolError when the frame is longer than `limit` or not framed as SMB2.
     Outcome<Bytes> receive(Deadline deadline, std::size_t limit);
 
-    // The first frame's payload starts with these bytes when the server speaks SMB1 only.
-    static bool isSmb1(ByteView frame);
-
 private:
     explicit Transport(UniqueFd socket) : socket_(std::move(socket)) {}
     // False after a send error; the error is reported by the next receive.

@@ -264,13 +264,31 @@ TEST_F(Smb2Servers, SessionsWithoutAKeyAndRefusedAccounts) {
 }
 
 TEST_F(Smb2Servers, FallsBackWhereSambaNeedsSmb1OrEncryption) {
-    for (const std::string server : {"nt1", "encrypt"}) {
+    // An anonymous session has no key to encrypt with: the server that requires
+    // encryption refuses it outright.
+    const std::vector<std::tuple<std::string, Credentials, Failure>> servers = {
+        {"nt1", {}, Failure::FallBack},
+        {"nt1", user, Failure::FallBack},
+        {"encrypt", {}, Failure::AccessDenied},
+        {"encrypt", user, Failure::FallBack},
+    };
+    for (const auto& [server, credentials, expected] : servers) {
+        SCOPED_TRACE(server + (credentials.user.empty() ? " anonymous" : " user"));
+        const auto connection = Connection::connect("127.0.0.1", port.at(server), credentials, Clock::now() + 5s);
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.failure(), expected) << describe(connection.failure());
+    }
+    // A share that requires encryption: over SMB 3 the server says so, and libsmbclient
+    // can list it; SMB 2 cannot encrypt, and the server denies access.
+    const std::map<std::string, Failure> sealed = {
+        {"smb202", Failure::AccessDenied}, {"smb210", Failure::AccessDenied}, {"smb300", Failure::FallBack},
+        {"smb302", Failure::FallBack},     {"smb311", Failure::FallBack}};
+    for (const auto& [server, expected] : sealed) {
         SCOPED_TRACE(server);
-        for (const Credentials& credentials : {Credentials{}, user}) {
-            const auto connection = Connection::connect("127.0.0.1", port.at(server), credentials, Clock::now() + 5s);
-            ASSERT_FALSE(connection.ok());
-            EXPECT_EQ(connection.failure(), Failure::FallBack) << describe(connection.failure());
-        }
+        const std::unique_ptr<Connection> connection = connect("127.0.0.1", port.at(server), user);
+        ASSERT_TRUE(connection);
+        EXPECT_EQ(failureOf(connection->list("SEALED", "", Clock::now() + 5s)), expected);
+        EXPECT_TRUE(connection->list("DOCS", "", Clock::now() + 5s).ok());
     }
 }
 

@@ -82,7 +82,6 @@ TEST(Smb2Codec, InsistsOnTheSha512ContextOf311) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->dialect, dialect::k311);
     EXPECT_EQ(reply->maxTransactSize, 8u * 1024 * 1024);
-    EXPECT_FALSE(reply->encryptionContext);
     // Offsets inside the reply: 68 dialect, 70 context count, 124 context offset (208),
     // 208 the first context's type, 216 its hash algorithm count, 220 the algorithm.
     EXPECT_FALSE(parseNegotiateReply(negotiateReply(68, hex("ff02")))) << "the wildcard dialect";

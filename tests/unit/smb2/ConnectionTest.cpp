@@ -128,6 +128,27 @@ TEST(Smb2Connection, TellsAWrongPasswordAndAGuestSessionApart) {
     EXPECT_TRUE(guest->list("PUBLIC", "", Clock::now() + 5s).ok());
 }
 
+TEST(Smb2Connection, LeavesWhatTheServerWantsEncryptedToLibsmbclient) {
+    fake::Options options = office();
+    options.encryptSession = true;
+    {
+        const fake::Server server(options);
+        const auto connection = Connection::connect("127.0.0.1", server.port(), kAnonymous, Clock::now() + 5s);
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.failure(), Failure::FallBack);
+    }
+    options.encryptSession = false;
+    options.encryptedShares = {"PUBLIC"};
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(failureOf(connection->list("PUBLIC", "", Clock::now() + 5s)), Failure::FallBack);
+    EXPECT_TRUE(connection->list("DOCS", "sub", Clock::now() + 5s).ok()) << "other shares are ours to list";
+    connection->close(Clock::now() + 5s);
+    EXPECT_EQ(server.record().requests.at(Command::TreeDisconnect), 1)
+        << "nothing goes to a tree that wants encryption, not even its disconnect";
+}
+
 TEST(Smb2Connection, ReadsALongFolderOverSeveralReplies) {
     fake::Options options = office();
     options.entriesPerReply = 100;
@@ -227,6 +248,7 @@ TEST(Smb2Connection, FailsAConnectThatMeetsAFaultWithinItsDeadline) {
         {"silence in the logon", Command::SessionSetup, Misdeed::Silence, Failure::NoAnswer},
         {"hang-up at negotiate (SMB1-only servers do)", Command::Negotiate, Misdeed::HangUp, Failure::FallBack},
         {"an SMB1 answer", Command::Negotiate, Misdeed::Smb1, Failure::FallBack},
+        {"an encrypted answer", Command::SessionSetup, Misdeed::Encrypted, Failure::FallBack},
         {"hang-up in the logon", Command::SessionSetup, Misdeed::HangUp, Failure::Refused},
         {"a truncated negotiate reply", Command::Negotiate, Misdeed::Truncate, Failure::ProtocolError},
         {"a bloated frame", Command::SessionSetup, Misdeed::Bloat, Failure::ProtocolError},

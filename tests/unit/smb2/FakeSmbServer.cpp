@@ -261,9 +261,9 @@ void Server::serve() {
                     ::shutdown(s.socket, SHUT_RDWR);
                     return;
                 }
-                if (misdeed == Misdeed::Smb1) {
-                    const Bytes smb1 = framed(std::vector<std::uint8_t>{0xFF, 'S', 'M', 'B', 0x72, 0, 0, 0, 0, 0});
-                    sendAll(s.socket, smb1);
+                if (misdeed == Misdeed::Smb1 || misdeed == Misdeed::Encrypted) {
+                    const std::uint8_t protocol = misdeed == Misdeed::Smb1 ? 0xFF : 0xFD;
+                    sendAll(s.socket, framed(std::vector<std::uint8_t>{protocol, 'S', 'M', 'B', 0x72, 0, 0, 0, 0, 0}));
                     continue;
                 }
 
@@ -364,9 +364,9 @@ Reply sessionSetup(Server::State& s, const Options& options, const Request& requ
         reply.status = status::kLogonFailure;
         reply.body = errorBody();
     } else if (ntResponse.empty()) {
-        body(0x2, done); // anonymous
+        body(options.encryptSession ? 0x6 : 0x2, done); // anonymous
     } else if (options.password.empty()) {
-        body(0x1, done); // anyone else is a guest
+        body(options.encryptSession ? 0x5 : 0x1, done); // anyone else is a guest
     } else {
         const Block16 key = ntowfv2(utf16le(std::u16string(options.password.begin(), options.password.end())), user, domain);
         const Block16 proof = hmacMd5(key, {kServerChallenge, ntResponse.subspan(16)});
@@ -379,7 +379,7 @@ Reply sessionSetup(Server::State& s, const Options& options, const Request& requ
         std::copy(sealedKey.begin(), sealedKey.end(), sealed.begin());
         const Block16 sessionKey = rc4Encrypted(hmacMd5(key, {proof}), sealed);
         s.signer.emplace(options.dialect, sessionKey, ByteView());
-        body(0, done);
+        body(options.encryptSession ? 0x4 : 0, done);
     }
     return reply;
 }
@@ -406,7 +406,7 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         out.u16(16);
         out.u8(1); // disk
         out.u8(0);
-        out.u32(0);
+        out.u32(options.encryptedShares.contains(share) ? 0x8000 : 0);
         out.u32(0);
         out.u32(0x001F01FF);
         return reply;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@ enum class Misdeed {
     Unsigned,      // the reply without a signature on a signed session
     NoCredits,     // the reply grants no credits
     Smb1,          // an SMB1 frame instead
+    Encrypted,     // an encrypted frame (a transform header) instead
 };
 
 struct Options {
@@ -43,6 +45,9 @@ struct Options {
     // Share → folder (parts joined by backslashes, "" for the top) → entries.
     std::map<std::string, std::map<std::string, std::vector<DirectoryEntry>>> shares;
     std::size_t entriesPerReply = 1000;
+    // The server wants encryption for the session, or for these shares.
+    bool encryptSession = false;
+    std::set<std::string> encryptedShares;
     std::uint16_t creditsGranted = 64;
     // What to do with the reply to the `nth` (from 1) request of `command`.
     std::function<Misdeed(Command command, int nth)> misdeed;
