@@ -265,7 +265,10 @@ void Connection::dispatch(ListingId id) {
 void Connection::letGoOfIdleTrees() {
     for (auto tree = trees_.begin(); tree != trees_.end();) {
         if (tree->ready && tree->users == 0 && tree->share != currentShare_) {
-            queue_.push_back({Step::Kind::DisconnectTree, 0, {}, tree->id});
+            // The disconnect closes the tree's handles: closes not yet sent are saved.
+            const std::uint32_t id = tree->id;
+            std::erase_if(queue_, [id](const Step& step) { return step.kind == Step::Kind::Close && step.treeId == id; });
+            queue_.push_back({Step::Kind::DisconnectTree, 0, {}, id});
             ++treesLeaving_;
             tree = trees_.erase(tree);
         } else {

@@ -105,15 +105,15 @@ struct Peaks {
 };
 
 void report(const char* who, Clock::time_point start, double cpu, double servers, const Peaks& peaks, int ok) {
-    std::printf("%-13s %7.2f s wall, %5.2f s our CPU, %5.2f s servers' CPU, %d folders read, at most %d "
+    std::printf("%-18s %7.2f s wall, %5.2f s our CPU, %5.2f s servers' CPU, %d folders read, at most %d "
                 "connection(s) and %d server processes (%d when idle)\n",
                 who, seconds(Clock::now() - start), ownCpu() - cpu, serversCpu() - servers, ok, peaks.connections,
                 peaks.processes, peaks.idleProcesses);
 }
 
-// Every share's top folder over one connection, the next share's started before the
-// current one is taken.
-double ours(std::uint16_t port, int shares) {
+// Every share's top folder over one connection, the next `ahead` shares' started before
+// the current one is taken.
+double ours(std::uint16_t port, int shares, int lookAhead) {
     const Clock::time_point start = Clock::now();
     const double cpu = ownCpu(), servers = serversCpu();
     Peaks peaks;
@@ -121,15 +121,17 @@ double ours(std::uint16_t port, int shares) {
     if (!connection.ok()) std::exit((std::printf("ours: %s\n", describe(connection.failure())), 1));
     Connection& c = *connection.value();
     int ok = 0;
-    std::deque<Connection::ListingId> ahead{c.start(shareName(1), "")};
+    std::deque<Connection::ListingId> ahead;
+    int started = 0;
     for (int i = 1; i <= shares; ++i) {
-        if (i < shares) ahead.push_back(c.start(shareName(i + 1), ""));
+        while (started < shares && started < i + lookAhead) ahead.push_back(c.start(shareName(++started), ""));
         ok += c.take(ahead.front(), Clock::now() + 10s).ok();
         ahead.pop_front();
         if (i % 50 == 0) peaks.sample(port);
     }
     c.close(Clock::now() + 2s);
-    report("ours:", start, cpu, servers, peaks, ok);
+    const std::string who = "ours (" + std::to_string(lookAhead) + " ahead):";
+    report(who.c_str(), start, cpu, servers, peaks, ok);
     return seconds(Clock::now() - start);
 }
 
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each result as soon as it is measured
     std::printf("top folders of %d shares on one server (libsmbclient: a fresh context every %d shares)\n", shares,
                 batch);
-    const double ourTime = ours(port, shares);
+    ours(port, shares, 1);
+    const double ourTime = ours(port, shares, 3);
     const double theirTime = theirs(port, shares, batch);
     std::printf("shares_ratio=%.2f\n", ourTime / theirTime);
     bigFolder(port);
