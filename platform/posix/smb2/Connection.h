@@ -49,13 +49,16 @@ public:
 
     // Starts listing `folder` of `share` and returns at once. `folder` is a path inside
     // the share with backslashes between its parts ("" or "\" for the top folder; a
-    // leading or trailing backslash is ignored). Moving to another share than the last
-    // one started lets go of the trees no listing uses any more.
+    // leading or trailing backslash is ignored). A part that is empty, "." or "..", or
+    // holds a slash fails with NotFound, and a share name that is empty or holds a slash
+    // or backslash with BadShareName, without asking the server. Moving to another share
+    // than the last one started lets go of the trees no listing uses any more.
     ListingId start(const std::string& share, const std::string& folder);
-    // The result of a started listing, waiting for it at most until `deadline`. Every
+    // The result of a started listing, waiting for it at most until `deadline`: every
     // entry the server reports, in its order. Silence until the deadline, a closed
     // connection or a malformed or badly signed reply end the connection: every listing
-    // under way then fails the same way, and so does every later one.
+    // under way then fails the same way, and so does every later one. Each listing is
+    // taken once; an id that is not under way throws std::invalid_argument.
     Outcome<Entries> take(ListingId listing, Deadline deadline);
     // Gives up a started listing: its result is dropped when it comes.
     void discard(ListingId listing);
@@ -72,8 +75,10 @@ public:
     bool guest() const { return guest_; }
     std::uint16_t dialect() const { return dialect_; }
     bool signing() const { return channel_.signing(); }
-    std::size_t trees() const;               // connected, being connected or being let go
-    std::size_t listingsUnderWay() const;    // started, not taken, not finished
+    // Trees connected, being connected or being let go (one of a share that wants
+    // encryption is left to the logoff, uncounted), and listings started, not finished.
+    std::size_t trees() const;
+    std::size_t listingsUnderWay() const;
 
 private:
     struct Tree;
