@@ -216,12 +216,15 @@ TEST_F(Smb2Lab, TellsAHostThatRefusesFromOneThatDoesNotAnswer) {
 
 struct Smb2Servers : testing::Test {
     void SetUp() override {
-        const char* ports = std::getenv("VARNOLET_SMB2_PORTS");
-        if (!ports) GTEST_SKIP() << "not run through tests/lab/smb2/servers run";
-        std::istringstream pairs(ports);
+        if (environment("VARNOLET_SMB2_PORTS").empty()) GTEST_SKIP() << "not run through tests/lab/smb2/servers run";
+        std::istringstream pairs(environment("VARNOLET_SMB2_PORTS"));
         for (std::string pair; pairs >> pair;)
             port[pair.substr(0, pair.find('='))] = static_cast<std::uint16_t>(std::stoi(pair.substr(pair.find('=') + 1)));
-        user = {std::getenv("VARNOLET_SMB2_USER"), std::getenv("VARNOLET_SMB2_PASSWORD"), ""};
+        user = {environment("VARNOLET_SMB2_USER"), environment("VARNOLET_SMB2_PASSWORD"), ""};
+    }
+    static std::string environment(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
     }
     std::map<std::string, std::uint16_t> port;
     Credentials user;
@@ -293,7 +296,7 @@ TEST_F(Smb2Servers, FallsBackWhereSambaNeedsSmb1OrEncryption) {
 }
 
 TEST_F(Smb2Servers, ListsTheTopFolderOfTwoThousandSharesOverOneConnection) {
-    const int shares = std::stoi(std::getenv("VARNOLET_SMB2_SHARES"));
+    const int shares = std::stoi(environment("VARNOLET_SMB2_SHARES"));
     const std::uint16_t many = port.at("many");
     const Clock::time_point start = Clock::now();
     const std::unique_ptr<Connection> connection = connect("127.0.0.1", many, {});

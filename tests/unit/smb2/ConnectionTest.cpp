@@ -44,10 +44,9 @@ fake::Options office() {
     return options;
 }
 
-const Credentials kAnonymous{};
-const Credentials kUser{"alice", "secret", "OFFICE"};
+Credentials user() { return {"alice", "secret", "OFFICE"}; }
 
-std::unique_ptr<Connection> connectTo(const fake::Server& server, const Credentials& credentials = kAnonymous) {
+std::unique_ptr<Connection> connectTo(const fake::Server& server, const Credentials& credentials = {}) {
     Outcome<std::unique_ptr<Connection>> connection =
         Connection::connect("127.0.0.1", server.port(), credentials, Clock::now() + 5s);
     if (!connection.ok()) {
@@ -61,8 +60,6 @@ Failure failureOf(const Outcome<Entries>& listing) {
     EXPECT_FALSE(listing.ok());
     return listing.ok() ? Failure::ProtocolError : listing.failure();
 }
-
-const fake::Options kOffice = office();
 
 TEST(Smb2Connection, ListsEveryFolderOfEveryDialectOverOneConnection) {
     for (const std::uint16_t dialect : {0x0202, 0x0210, 0x0300, 0x0302, 0x0311}) {
@@ -93,9 +90,9 @@ TEST(Smb2Connection, SignsAndChecksEveryMessageOfAUserSession) {
         SCOPED_TRACE(dialect);
         fake::Options options = office();
         options.dialect = dialect;
-        options.password = kUser.password;
+        options.password = user().password;
         const fake::Server server(options);
-        const std::unique_ptr<Connection> connection = connectTo(server, kUser);
+        const std::unique_ptr<Connection> connection = connectTo(server, user());
         ASSERT_TRUE(connection);
         EXPECT_TRUE(connection->signing());
         EXPECT_FALSE(connection->guest());
@@ -133,7 +130,7 @@ TEST(Smb2Connection, LeavesWhatTheServerWantsEncryptedToLibsmbclient) {
     options.encryptSession = true;
     {
         const fake::Server server(options);
-        const auto connection = Connection::connect("127.0.0.1", server.port(), kAnonymous, Clock::now() + 5s);
+        const auto connection = Connection::connect("127.0.0.1", server.port(), Credentials{}, Clock::now() + 5s);
         ASSERT_FALSE(connection.ok());
         EXPECT_EQ(connection.failure(), Failure::FallBack);
     }
@@ -162,7 +159,7 @@ TEST(Smb2Connection, ReadsALongFolderOverSeveralReplies) {
 }
 
 TEST(Smb2Connection, MapsTheServersRefusalsAndRefusesBadNamesItself) {
-    const fake::Server server(kOffice);
+    const fake::Server server(office());
     const std::unique_ptr<Connection> connection = connectTo(server);
     ASSERT_TRUE(connection);
     const auto deadline = Clock::now() + 5s;
@@ -189,6 +186,7 @@ TEST(Smb2Connection, TakesListingsStartedAheadInAnyOrder) {
     const std::vector<std::pair<std::string, std::string>> folders = {
         {"DOCS", ""}, {"DOCS", "sub"}, {"DOCS", "big"}, {"DOCS", "sub\\deeper"}, {"PUBLIC", ""}};
     std::vector<Connection::ListingId> ids;
+    ids.reserve(folders.size());
     for (const auto& [share, path] : folders) ids.push_back(connection->start(share, path));
     EXPECT_EQ(connection->listingsUnderWay(), folders.size());
     const Connection::ListingId dropped = connection->start("DOCS", "big");
@@ -258,7 +256,7 @@ TEST(Smb2Connection, FailsAConnectThatMeetsAFaultWithinItsDeadline) {
         SCOPED_TRACE(fault.name);
         const fake::Server server(faulty(fault.command, 1, fault.misdeed));
         const Clock::time_point start = Clock::now();
-        const auto connection = Connection::connect("127.0.0.1", server.port(), kAnonymous, start + 300ms);
+        const auto connection = Connection::connect("127.0.0.1", server.port(), Credentials{}, start + 300ms);
         const auto spent = Clock::now() - start;
         ASSERT_FALSE(connection.ok());
         EXPECT_EQ(connection.failure(), fault.expected) << describe(connection.failure());
@@ -293,10 +291,10 @@ TEST(Smb2Connection, FailsAListingThatMeetsAFaultAndNeverDeliversItsData) {
     for (const ListingFault& fault : cases) {
         SCOPED_TRACE(fault.name);
         fake::Options options = faulty(fault.command, fault.nth, fault.misdeed);
-        if (fault.signedSession) options.password = kUser.password;
+        if (fault.signedSession) options.password = user().password;
         options.entriesPerReply = 100;
         const fake::Server server(options);
-        const std::unique_ptr<Connection> connection = connectTo(server, fault.signedSession ? kUser : kAnonymous);
+        const std::unique_ptr<Connection> connection = connectTo(server, fault.signedSession ? user() : Credentials{});
         ASSERT_TRUE(connection);
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(failureOf(connection->list("DOCS", "big", start + 300ms)), fault.expected);
@@ -311,12 +309,12 @@ TEST(Smb2Connection, FailsAListingThatMeetsAFaultAndNeverDeliversItsData) {
 
 TEST(Smb2Connection, WaitsOutInterimRepliesToTheRealOnes) {
     fake::Options options = office();
-    options.password = kUser.password;
+    options.password = user().password;
     options.misdeed = [](Command c, int) {
         return c == Command::Create || c == Command::QueryDirectory ? Misdeed::Pending : Misdeed::None;
     };
     const fake::Server server(options);
-    const std::unique_ptr<Connection> connection = connectTo(server, kUser);
+    const std::unique_ptr<Connection> connection = connectTo(server, user());
     ASSERT_TRUE(connection);
     const Outcome<Entries> listed = connection->list("DOCS", "sub", Clock::now() + 5s);
     ASSERT_TRUE(listed.ok()) << describe(listed.failure());

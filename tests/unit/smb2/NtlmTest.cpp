@@ -15,17 +15,19 @@ namespace {
 
 using namespace platform::smb2;
 
-const Challenge8 kServerChallenge = hexArray<Challenge8>("0123456789abcdef");
-const Challenge8 kClientChallenge = hexArray<Challenge8>("aaaaaaaaaaaaaaaa");
-const Block16 kRandomSessionKey = hexArray<Block16>("55555555555555555555555555555555");
+constexpr Challenge8 kServerChallenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+constexpr Challenge8 kClientChallenge = {0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa};
+constexpr Block16 kRandomSessionKey = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                                       0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
 // NetBIOS domain "Domain", NetBIOS computer "Server", end of list.
-const Bytes kTargetInfo = hex("02000c0044006f006d00610069006e00 01000c005300650072007600650072000000 0000");
+Bytes targetInfo() { return hex("02000c0044006f006d00610069006e00 01000c005300650072007600650072000000 0000"); }
 // The CHALLENGE message of the published NTLMv2 example.
-const Bytes kChallenge = hex(
-    "4e544c4d53535000020000000c000c003800000033828ae20123456789abcdef"
-    "00000000000000002400240044000000060070170000000f5300650072007600"
-    "6500720002000c0044006f006d00610069006e0001000c005300650072007600"
-    "6500720000000000");
+Bytes challengeMessage() {
+    return hex("4e544c4d53535000020000000c000c003800000033828ae20123456789abcdef"
+               "00000000000000002400240044000000060070170000000f5300650072007600"
+               "6500720002000c0044006f006d00610069006e0001000c005300650072007600"
+               "6500720000000000");
+}
 
 Block16 responseKey() { return ntowfv2(utf16le(u"Password"), utf16le(u"User"), utf16le(u"Domain")); }
 
@@ -33,11 +35,12 @@ TEST(Ntlm, ComputesThePublishedNtlmV2Values) {
     EXPECT_EQ(responseKey(), hexArray<Block16>("0c868a403bfd7a93a3001ef22ef02e3f"));
     EXPECT_EQ(lmv2Response(responseKey(), kServerChallenge, kClientChallenge),
               hex("86c35097ac9cec102554764a57cccc19 aaaaaaaaaaaaaaaa"));
-    const NtlmV2Response response = ntlmv2Response(responseKey(), kServerChallenge, kClientChallenge, 0, kTargetInfo);
+    const Bytes info = targetInfo();
+    const NtlmV2Response response = ntlmv2Response(responseKey(), kServerChallenge, kClientChallenge, 0, info);
     const Bytes temp = hex("0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000");
     Bytes expected = hex("68cd0ab851e51c96aabc927bebef6a1c");
     expected.insert(expected.end(), temp.begin(), temp.end());
-    expected.insert(expected.end(), kTargetInfo.begin(), kTargetInfo.end());
+    expected.insert(expected.end(), info.begin(), info.end());
     expected.insert(expected.end(), 4, 0);
     EXPECT_EQ(response.ntResponse, expected);
     EXPECT_EQ(response.sessionBaseKey, hexArray<Block16>("8de40ccadbc14a82f15cb0ad0de95ca3"));
@@ -75,19 +78,20 @@ TEST(Ntlm, DerivesThePublishedSigningAndSealingKeysAndChecksum) {
 }
 
 TEST(Ntlm, ParsesThePublishedChallengeAndRefusesEveryCutOfIt) {
-    const std::optional<NtlmChallenge> challenge = parseNtlmChallenge(kChallenge);
+    const Bytes message = challengeMessage();
+    const std::optional<NtlmChallenge> challenge = parseNtlmChallenge(message);
     ASSERT_TRUE(challenge);
     EXPECT_EQ(challenge->flags, 0xe28a8233u);
     EXPECT_EQ(challenge->serverChallenge, kServerChallenge);
-    EXPECT_TRUE(std::ranges::equal(challenge->targetInfo, kTargetInfo));
+    EXPECT_TRUE(std::ranges::equal(challenge->targetInfo, targetInfo()));
     EXPECT_FALSE(challenge->timestamp);
-    for (std::size_t cut = 0; cut < kChallenge.size(); ++cut)
-        EXPECT_FALSE(parseNtlmChallenge(ByteView(kChallenge).first(cut))) << cut;
+    for (std::size_t cut = 0; cut < message.size(); ++cut)
+        EXPECT_FALSE(parseNtlmChallenge(ByteView(message).first(cut))) << cut;
 }
 
 TEST(Ntlm, RefusesMalformedChallenges) {
     const auto changed = [](std::size_t at, Bytes with) {
-        Bytes message = kChallenge;
+        Bytes message = challengeMessage();
         std::copy(with.begin(), with.end(), message.begin() + static_cast<std::ptrdiff_t>(at));
         return message;
     };
@@ -110,10 +114,11 @@ TEST(Ntlm, RefusesMalformedChallenges) {
 
 TEST(Ntlm, FlagsTheMicInTheTargetInformation) {
     const Bytes flagPair = hex("0600 0400 02000000");
-    Bytes expected(kTargetInfo.begin(), kTargetInfo.end() - 4);
+    const Bytes info = targetInfo();
+    Bytes expected(info.begin(), info.end() - 4);
     expected.insert(expected.end(), flagPair.begin(), flagPair.end());
     expected.insert(expected.end(), 4, 0);
-    EXPECT_EQ(targetInfoWithMicFlag(kTargetInfo), expected);
+    EXPECT_EQ(targetInfoWithMicFlag(info), expected);
     EXPECT_EQ(targetInfoWithMicFlag(hex("0600 0400 01000000 0000 0000")), hex("0600 0400 03000000 0000 0000"))
         << "flags the server sent keep their other bits";
     EXPECT_EQ(targetInfoWithMicFlag({}), hex("0600 0400 02000000 0000 0000"));
