@@ -1,0 +1,555 @@
+#include "platform/posix/smb2/Connection.h"
+
+#include "platform/posix/smb2/Crypto.h"
+#include "platform/posix/smb2/Negotiate.h"
+#include "platform/posix/smb2/NtStatus.h"
+#include "platform/posix/smb2/PreauthHash.h"
+#include "platform/posix/smb2/SessionSetup.h"
+#include "platform/posix/smb2/Spnego.h"
+#include "platform/posix/smb2/Tree.h"
+#include "platform/posix/smb2/Utf16.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace platform::smb2 {
+namespace {
+
+// Trees held at once: the current share's and a few that wait for their last listing.
+constexpr std::size_t kMaxTrees = 4;
+// Requests under way at once, whatever the server grants: a careful user's load.
+constexpr std::size_t kMaxInFlight = 32;
+// The largest directory reply asked for.
+constexpr std::uint32_t kMaxOutput = 1024 * 1024;
+constexpr std::uint32_t kCreditUnit = 64 * 1024;
+// Room for headers and the other replies of a compound beyond the largest reply asked for.
+constexpr std::size_t kFrameSlack = std::size_t{64} * 1024;
+// A folder that lists more entries than this is taken for a server that never ends one.
+constexpr std::size_t kMaxEntries = 1'000'000;
+constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
+
+std::uint64_t filetimeNow() {
+    constexpr std::uint64_t kEpochDifference = 11'644'473'600; // 1601 to 1970, in seconds
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return (kEpochDifference * 1'000'000'000 + static_cast<std::uint64_t>(since1970.count())) / 100;
+}
+
+bool plainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("\0/\\", 3)) == std::string_view::npos;
+}
+
+// The folder's path inside the share in UTF-16LE; nothing when a part is empty, "." or
+// "..", or holds a slash or NUL.
+std::optional<Bytes> folderPath(std::string_view folder) {
+    while (!folder.empty() && folder.front() == '\\') folder.remove_prefix(1);
+    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    for (std::size_t start = 0; start < folder.size();) {
+        const std::size_t end = std::min(folder.find('\\', start), folder.size());
+        if (!plainName(folder.substr(start, end - start))) return std::nullopt;
+        start = end + 1;
+    }
+    std::optional<Bytes> path = utf16leFromUtf8(folder);
+    if (!path || path->size() > kMaxName) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+struct Connection::Tree {
+    std::string share;
+    std::uint32_t id = 0;
+    bool ready = false;
+    std::size_t users = 0; // listings that hold it or wait for it
+    std::vector<ListingId> waiting;
+};
+
+struct Connection::Listing {
+    std::string share;
+    Bytes path;
+    bool holdsTree = false;
+    std::optional<FileId> handle;
+    Entries entries;
+    bool queried = false;
+    // The second QUERY_DIRECTORY of the opening compound, when it is answered before the first.
+    std::optional<std::pair<Header, Bytes>> early;
+    bool done = false;
+    bool discarded = false;
+    std::optional<Failure> failure;
+};
+
+struct Connection::Step {
+    enum class Kind { ConnectTree, Open, Query, Close, DisconnectTree, Logoff };
+    Kind kind = Kind::Open;
+    ListingId listing = 0;
+    std::string share{};
+    std::uint32_t treeId = 0;
+    FileId handle{};
+};
+
+struct Connection::Expect {
+    enum class Kind { TreeConnect, TreeDisconnect, Create, Query, Close, Logoff };
+    Kind kind = Kind::Close;
+    ListingId listing = 0;
+    std::string share{};
+    std::uint32_t asked = 0;
+    bool withQuery = false; // a CREATE whose QUERY_DIRECTORY went with it
+    bool followed = false;  // a QUERY_DIRECTORY with the next one already on its way
+    bool second = false;    // that next one
+};
+
+Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
+
+Connection::~Connection() = default;
+
+Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& address, std::uint16_t port,
+                                                         const Credentials& credentials, Deadline deadline) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return Failure::NotFound;
+    Outcome<Transport> transport = Transport::connect(to, deadline);
+    if (!transport.ok()) return transport.failure();
+    auto connection = std::make_unique<Connection>(Key{}, Channel(std::move(transport.value())));
+    connection->address_ = address;
+    if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
+    return connection;
+}
+
+Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
+    if (channel_.credits() < channel_.cost(request)) return Failure::ProtocolError;
+    sent = channel_.send({std::move(request)}).frame;
+    std::optional<Bytes> message;
+    while (!message) {
+        const std::optional<Failure> failure = channel_.receive(deadline, [&](const Channel::Reply& got) {
+            header = got.header;
+            message.emplace(got.message.begin(), got.message.end());
+        });
+        if (failure) return *failure;
+    }
+    return std::move(*message);
+}
+
+std::optional<Failure> Connection::negotiate(Deadline deadline, const Credentials& credentials) {
+    NegotiateOffer offer;
+    randomBytes(offer.clientGuid);
+    randomBytes(offer.salt);
+    Header reply;
+    Bytes sent;
+    Outcome<Bytes> answer = roundTrip({Command::Negotiate, negotiateRequest(offer)}, deadline, reply, sent);
+    // A server that speaks SMB1 only answers in SMB1 or hangs up.
+    if (!answer.ok()) return answer.failure() == Failure::Refused ? Failure::FallBack : answer.failure();
+    if (reply.status != status::kSuccess) return Failure::FallBack;
+    const std::optional<NegotiateReply> negotiated = parseNegotiateReply(answer.value());
+    if (!negotiated || negotiated->maxTransactSize < 4096) return Failure::ProtocolError;
+    dialect_ = negotiated->dialect;
+    PreauthHash preauth;
+    if (dialect_ == dialect::k311) {
+        preauth.add(sent);
+        preauth.add(answer.value());
+    }
+    const bool multiCredit = dialect_ >= dialect::k210 && (negotiated->capabilities & capability::kLargeMtu);
+    channel_.allowMultiCredit(multiCredit);
+    maxOutput_ = std::min(negotiated->maxTransactSize, multiCredit ? kMaxOutput : kCreditUnit);
+    // The largest frame: the opening compound's two directory replies.
+    channel_.setReceiveLimit(maxOutput_ + kCreditUnit + kFrameSlack);
+    const std::optional<bool> ntlm = hintOffersNtlm(negotiated->securityBlob);
+    if (!ntlm) return Failure::ProtocolError;
+    if (!*ntlm) return Failure::FallBack;
+
+    LogonRandomness randomness;
+    randomBytes(randomness.clientChallenge);
+    randomBytes(randomness.exportedSessionKey);
+    randomness.time = filetimeNow();
+    NtlmLogon logon(credentials, randomness);
+
+    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(logon.start())}, deadline, reply, sent);
+    if (!answer.ok()) return answer.failure();
+    if (reply.status != status::kMoreProcessingRequired)
+        return reply.status == status::kSuccess ? Failure::ProtocolError : status::failureOf(reply.status);
+    preauth.add(sent);
+    preauth.add(answer.value());
+    channel_.setSession(reply.sessionId);
+    const std::optional<SessionSetupReply> challenge = parseSessionSetupReply(answer.value());
+    if (!challenge) return Failure::ProtocolError;
+    const Outcome<Bytes> authenticate = logon.answer(challenge->token);
+    if (!authenticate.ok()) return authenticate.failure();
+
+    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(authenticate.value())}, deadline, reply, sent);
+    if (!answer.ok()) return answer.failure();
+    preauth.add(sent);
+    if (reply.status != status::kSuccess) return status::failureOf(reply.status);
+    const std::optional<SessionSetupReply> accepted = parseSessionSetupReply(answer.value());
+    if (!accepted || reply.sessionId != channel_.session()) return Failure::ProtocolError;
+    if (accepted->sessionFlags & sessionFlag::kEncryptData) return Failure::FallBack;
+    guest_ = (accepted->sessionFlags & sessionFlag::kGuest) != 0;
+    if (const std::optional<Failure> failure = logon.finish(accepted->token)) return failure;
+    // Guests and anonymous sessions have no key to sign with.
+    if (logon.anonymous() || guest_ || (accepted->sessionFlags & sessionFlag::kNull)) return std::nullopt;
+    const MessageSigner signer(dialect_, logon.sessionKey(), preauth.value());
+    const bool signedReply = (reply.flags & flags::kSigned) != 0;
+    if ((dialect_ == dialect::k311 && !signedReply) || (signedReply && !signer.verify(answer.value())))
+        return Failure::ProtocolError;
+    channel_.setSigner(signer);
+    return std::nullopt;
+}
+
+std::size_t Connection::trees() const { return trees_.size() + treesLeaving_; }
+
+std::size_t Connection::listingsUnderWay() const {
+    return static_cast<std::size_t>(
+        std::count_if(listings_.begin(), listings_.end(), [](const auto& entry) { return !entry.second.done; }));
+}
+
+std::optional<Bytes> Connection::uncPath(const std::string& share) const {
+    std::optional<Bytes> path = utf16leFromUtf8("\\\\" + address_ + "\\" + share);
+    if (path && path->size() > kMaxName) return std::nullopt;
+    return path;
+}
+
+Connection::Tree* Connection::treeFor(const std::string& share) {
+    const auto found =
+        std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
+    return found == trees_.end() ? nullptr : &*found;
+}
+
+Connection::ListingId Connection::start(const std::string& share, const std::string& folder) {
+    const ListingId id = nextListing_++;
+    Listing& listing = listings_[id];
+    listing.share = share;
+    const std::optional<Bytes> unc = uncPath(share);
+    const std::optional<Bytes> path = folderPath(folder);
+    if (broken_ || closing_) {
+        finish(id, broken_.value_or(Failure::Refused));
+    } else if (!plainName(share) || !unc) {
+        finish(id, Failure::BadShareName);
+    } else if (!path) {
+        finish(id, Failure::NotFound);
+    } else {
+        listing.path = *path;
+        if (share != currentShare_) {
+            currentShare_ = share;
+            letGoOfIdleTrees();
+        }
+        dispatch(id);
+        sendQueued();
+    }
+    return id;
+}
+
+void Connection::dispatch(ListingId id) {
+    Listing& listing = listings_.at(id);
+    Tree* tree = treeFor(listing.share);
+    if (!tree) {
+        if (trees() >= kMaxTrees) {
+            waitingForTree_.push_back(id);
+            return;
+        }
+        tree = &trees_.emplace_back();
+        tree->share = listing.share;
+        queue_.push_back({Step::Kind::ConnectTree, 0, listing.share});
+    }
+    ++tree->users;
+    listing.holdsTree = true;
+    if (tree->ready)
+        queue_.push_back({Step::Kind::Open, id});
+    else
+        tree->waiting.push_back(id);
+}
+
+void Connection::letGoOfIdleTrees() {
+    for (auto tree = trees_.begin(); tree != trees_.end();) {
+        if (tree->ready && tree->users == 0 && tree->share != currentShare_) {
+            // The disconnect closes the tree's handles: closes not yet sent are saved.
+            const std::uint32_t id = tree->id;
+            std::erase_if(queue_, [id](const Step& step) { return step.kind == Step::Kind::Close && step.treeId == id; });
+            queue_.push_back({Step::Kind::DisconnectTree, 0, {}, id});
+            ++treesLeaving_;
+            tree = trees_.erase(tree);
+        } else {
+            ++tree;
+        }
+    }
+}
+
+void Connection::finish(ListingId id, std::optional<Failure> failure) {
+    const auto found = listings_.find(id);
+    if (found == listings_.end() || found->second.done) return;
+    Listing& listing = found->second;
+    listing.done = true;
+    listing.failure = failure;
+    if (listing.holdsTree) {
+        listing.holdsTree = false;
+        if (Tree* tree = treeFor(listing.share)) --tree->users;
+        letGoOfIdleTrees();
+    }
+    if (listing.discarded) listings_.erase(found);
+}
+
+void Connection::fail(Failure failure) {
+    if (!broken_) broken_ = failure;
+    queue_.clear();
+    expected_.clear();
+    trees_.clear();
+    treesLeaving_ = 0;
+    waitingForTree_.clear();
+    for (auto entry = listings_.begin(); entry != listings_.end();) {
+        Listing& listing = entry->second;
+        if (!listing.done) {
+            listing.done = true;
+            listing.holdsTree = false;
+            listing.failure = *broken_;
+        }
+        entry = listing.discarded ? listings_.erase(entry) : std::next(entry);
+    }
+}
+
+std::uint32_t Connection::queryLength(std::uint32_t credits) const {
+    return std::min(maxOutput_, std::max<std::uint32_t>(credits, 1) * kCreditUnit);
+}
+
+bool Connection::sendStep(const Step& step) {
+    const std::uint32_t credits = channel_.credits();
+    if (credits == 0) return false;
+    switch (step.kind) {
+    case Step::Kind::ConnectTree: {
+        expect(channel_.send({{Command::TreeConnect, treeConnectRequest(*uncPath(step.share))}}),
+               {{Expect::Kind::TreeConnect, 0, step.share}});
+        return true;
+    }
+    case Step::Kind::Open:
+    case Step::Kind::Query: {
+        const auto found = listings_.find(step.listing);
+        const Tree* tree = found == listings_.end() ? nullptr : treeFor(found->second.share);
+        if (!tree || found->second.done) return true; // nothing left to do
+        if (step.kind == Step::Kind::Open)
+            sendOpen(step.listing, found->second.path, tree->id, credits);
+        else
+            sendQuery(step.listing, *found->second.handle, tree->id, credits);
+        return true;
+    }
+    case Step::Kind::Close:
+        expect(channel_.send({{Command::Close, closeRequest(step.handle), step.treeId}}), {{Expect::Kind::Close}});
+        return true;
+    case Step::Kind::DisconnectTree:
+        expect(channel_.send({{Command::TreeDisconnect, treeDisconnectRequest(), step.treeId}}),
+               {{Expect::Kind::TreeDisconnect}});
+        return true;
+    case Step::Kind::Logoff:
+        expect(channel_.send({{Command::Logoff, logoffRequest()}}), {{Expect::Kind::Logoff}});
+        return true;
+    }
+    return true;
+}
+
+void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
+    std::vector<Request> compound;
+    compound.push_back({Command::Create, openFolderRequest(path), treeId});
+    if (credits < 2) {
+        expect(channel_.send(std::move(compound)), {{Expect::Kind::Create, id}});
+        return;
+    }
+    // A small folder is read in one round trip: the second query finds no more files.
+    const bool both = credits >= 3;
+    const std::uint32_t asked = queryLength(both ? credits - 2 : 1);
+    compound.push_back({Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, asked), treeId, asked});
+    std::vector<Expect> expects = {{Expect::Kind::Create, id, {}, 0, true},
+                                   {Expect::Kind::Query, id, {}, asked, false, both}};
+    if (both) {
+        compound.push_back(
+            {Command::QueryDirectory, queryDirectoryRequest(kRelatedFileId, kCreditUnit), treeId, kCreditUnit});
+        expects.push_back({Expect::Kind::Query, id, {}, kCreditUnit, false, false, true});
+    }
+    expect(channel_.send(std::move(compound)), expects);
+}
+
+void Connection::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
+    const std::uint32_t asked = queryLength(credits);
+    expect(channel_.send({{Command::QueryDirectory, queryDirectoryRequest(handle, asked), treeId, asked}}),
+           {{Expect::Kind::Query, id, {}, asked}});
+}
+
+void Connection::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
+    for (std::size_t i = 0; i < replies.size(); ++i) expected_[sent.messageIds.at(i)] = replies[i];
+}
+
+void Connection::sendQueued() {
+    while (!broken_ && !queue_.empty() && channel_.inFlight() < kMaxInFlight && sendStep(queue_.front()))
+        queue_.pop_front();
+}
+
+std::optional<Failure> Connection::pump(Deadline deadline) {
+    sendQueued();
+    // Nothing under way and nothing that can go: the server granted no credits to go on with.
+    if (channel_.inFlight() == 0) return Failure::ProtocolError;
+    return channel_.receive(deadline, [this](const Channel::Reply& reply) { onReply(reply); });
+}
+
+void Connection::onReply(const Channel::Reply& reply) {
+    const auto found = expected_.find(reply.header.messageId);
+    if (found == expected_.end()) return;
+    const Expect expect = found->second;
+    expected_.erase(found);
+    switch (expect.kind) {
+    case Expect::Kind::TreeConnect: onTreeConnect(expect, reply); break;
+    case Expect::Kind::Create: onCreate(expect, reply); break;
+    case Expect::Kind::Query: onQuery(expect, reply); break;
+    case Expect::Kind::TreeDisconnect: onTreeGone(expect); break;
+    case Expect::Kind::Logoff: loggedOff_ = true; break;
+    case Expect::Kind::Close: break;
+    }
+}
+
+void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
+    Tree* tree = treeFor(expect.share);
+    const bool connected = reply.header.status == status::kSuccess;
+    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
+    // Nothing more goes to a share that wants encryption, its disconnect included: the
+    // server answers that encrypted. Logging off lets go of it.
+    const bool sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
+    std::optional<Failure> failure;
+    if (!connected) {
+        failure = status::failureOf(reply.header.status);
+    } else if (!share) {
+        failure = Failure::ProtocolError;
+    } else if (share->shareType != shareType::kDisk) {
+        failure = Failure::NotFound;
+    } else if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
+               (share->capabilities & shareCapability::kDfs)) {
+        failure = Failure::FallBack;
+    }
+    if (connected && (failure || !tree) && !sealed) {
+        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
+        ++treesLeaving_;
+    }
+    if (!tree) return;
+    if (!failure) {
+        tree->id = reply.header.treeId;
+        tree->ready = true;
+        for (const ListingId id : tree->waiting) queue_.push_back({Step::Kind::Open, id});
+        tree->waiting.clear();
+        return;
+    }
+    const std::vector<ListingId> waiting = std::move(tree->waiting);
+    trees_.remove_if([&](const Tree& t) { return &t == tree; });
+    for (const ListingId id : waiting) {
+        listings_.at(id).holdsTree = false;
+        finish(id, failure);
+    }
+    retryWaitingForTree();
+}
+
+void Connection::onTreeGone(const Expect&) {
+    if (treesLeaving_ > 0) --treesLeaving_;
+    retryWaitingForTree();
+}
+
+void Connection::retryWaitingForTree() {
+    std::deque<ListingId> waiting;
+    waiting.swap(waitingForTree_);
+    for (const ListingId id : waiting) dispatch(id);
+}
+
+void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
+    const auto found = listings_.find(expect.listing);
+    if (found == listings_.end() || found->second.done) return;
+    if (reply.header.status != status::kSuccess) {
+        finish(expect.listing, status::failureOf(reply.header.status));
+        return;
+    }
+    const std::optional<FileId> handle = parseCreateReply(reply.message);
+    if (!handle) {
+        finish(expect.listing, Failure::ProtocolError);
+        return;
+    }
+    found->second.handle = *handle;
+    if (!expect.withQuery) queue_.push_back({Step::Kind::Query, expect.listing});
+}
+
+void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
+    const auto found = listings_.find(expect.listing);
+    if (found == listings_.end() || found->second.done || !found->second.handle) return;
+    Listing& listing = found->second;
+    if (expect.second && !listing.queried) {
+        listing.early.emplace(reply.header, Bytes(reply.message.begin(), reply.message.end()));
+        return;
+    }
+    onEntries(expect.listing, reply.header.status, reply.message, expect.asked, expect.followed);
+    const auto again = listings_.find(expect.listing);
+    if (again == listings_.end() || again->second.done || !again->second.early) return;
+    const auto [header, message] = std::move(*again->second.early);
+    again->second.early.reset();
+    onEntries(expect.listing, header.status, message, kCreditUnit, false);
+}
+
+void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
+    Listing& listing = listings_.at(id);
+    const bool first = !listing.queried;
+    listing.queried = true;
+    if (code == status::kSuccess) {
+        const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, asked);
+        if (buffer && parseDirectoryEntries(*buffer, listing.entries) && listing.entries.size() <= kMaxEntries) {
+            if (!followed) queue_.push_back({Step::Kind::Query, id});
+            return;
+        }
+    }
+    queue_.push_back({Step::Kind::Close, 0, {}, treeFor(listing.share)->id, *listing.handle});
+    if (code == status::kSuccess)
+        finish(id, Failure::ProtocolError);
+    else if (code == status::kNoMoreFiles || (code == status::kNoSuchFile && first))
+        finish(id, std::nullopt);
+    else
+        finish(id, status::failureOf(code));
+}
+
+Outcome<Entries> Connection::take(ListingId id, Deadline deadline) {
+    auto found = listings_.find(id);
+    if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
+    while (!found->second.done)
+        if (const std::optional<Failure> failure = pump(deadline)) fail(*failure);
+    Listing listing = std::move(found->second);
+    listings_.erase(found);
+    if (listing.failure) return *listing.failure;
+    return std::move(listing.entries);
+}
+
+void Connection::discard(ListingId id) {
+    const auto found = listings_.find(id);
+    if (found == listings_.end()) return;
+    if (found->second.done)
+        listings_.erase(found);
+    else
+        found->second.discarded = true;
+}
+
+Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
+    return take(start(share, folder), deadline);
+}
+
+void Connection::close(Deadline deadline) {
+    if (!broken_ && !closing_) {
+        closing_ = true;
+        queue_.clear();
+        waitingForTree_.clear();
+        for (auto& [id, listing] : listings_) {
+            if (listing.done) continue;
+            listing.done = true;
+            listing.holdsTree = false;
+            listing.failure = Failure::Refused;
+        }
+        for (const Tree& tree : trees_)
+            if (tree.ready) queue_.push_back({Step::Kind::DisconnectTree, 0, {}, tree.id});
+        trees_.clear();
+        queue_.push_back({Step::Kind::Logoff});
+        while (!loggedOff_)
+            if (pump(deadline)) break;
+    }
+    fail(Failure::Refused);
+}
+
+} // namespace platform::smb2

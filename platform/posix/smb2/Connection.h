@@ -1,0 +1,133 @@
+#pragma once
+// One SMB2/3 connection to one server for listing folders: a single session, a tree
+// connect per share on it (a few at most), folder listings that can be started ahead
+// and taken later, all on the caller's thread. Every wait ends at a deadline the caller
+// gives; nothing blocks without one.
+//
+// Kerberos, encryption, SMB1 and DFS are not spoken: where a server or share needs one
+// of them the result is Failure::FallBack and the caller uses libsmbclient instead.
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Channel.h"
+#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/FolderHandle.h"
+#include "platform/posix/smb2/NtlmLogon.h"
+#include "platform/posix/smb2/QueryDirectory.h"
+#include "platform/posix/smb2/Transport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::smb2 {
+
+using Entries = std::vector<DirectoryEntry>;
+
+class Connection {
+    // Lets connect() alone make connections.
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    using ListingId = std::uint64_t;
+
+    // Connects to `address` (dotted IPv4) on `port`, negotiates and logs on, all before
+    // `deadline`.
+    static Outcome<std::unique_ptr<Connection>> connect(const std::string& address, std::uint16_t port,
+                                                        const Credentials& credentials, Deadline deadline);
+
+    Connection(Key, Channel channel);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Starts listing `folder` of `share` and returns at once. `folder` is a path inside
+    // the share with backslashes between its parts ("" or "\" for the top folder; a
+    // leading or trailing backslash is ignored). A part that is empty, "." or "..", or
+    // holds a slash fails with NotFound, and a share name that is empty or holds a slash
+    // or backslash with BadShareName, without asking the server. Moving to another share
+    // than the last one started lets go of the trees no listing uses any more.
+    ListingId start(const std::string& share, const std::string& folder);
+    // The result of a started listing, waiting for it at most until `deadline`: every
+    // entry the server reports, in its order. Silence until the deadline, a closed
+    // connection or a malformed or badly signed reply end the connection: every listing
+    // under way then fails the same way, and so does every later one. Each listing is
+    // taken once; an id that is not under way throws std::invalid_argument.
+    Outcome<Entries> take(ListingId listing, Deadline deadline);
+    // Gives up a started listing: its result is dropped when it comes.
+    void discard(ListingId listing);
+    // start and take.
+    Outcome<Entries> list(const std::string& share, const std::string& folder, Deadline deadline);
+
+    // Lets go of the trees and logs off, waiting for the server's answers at most until
+    // `deadline`, and closes the connection. Destroying a connection without closing it
+    // just drops the TCP connection.
+    void close(Deadline deadline);
+
+    // For the caller's connection policy and reports.
+    bool usable() const { return !broken_; }
+    bool guest() const { return guest_; }
+    std::uint16_t dialect() const { return dialect_; }
+    bool signing() const { return channel_.signing(); }
+    // Trees connected, being connected or being let go (one of a share that wants
+    // encryption is left to the logoff, uncounted), and listings started, not finished.
+    std::size_t trees() const;
+    std::size_t listingsUnderWay() const;
+
+private:
+    struct Tree;
+    struct Listing;
+    struct Step;
+    struct Expect;
+
+    std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
+    Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
+
+    // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
+    std::optional<Bytes> uncPath(const std::string& share) const;
+    Tree* treeFor(const std::string& share);
+    void dispatch(ListingId id);
+    void letGoOfIdleTrees();
+    void finish(ListingId id, std::optional<Failure> failure);
+    void retryWaitingForTree();
+    void fail(Failure failure);
+    void sendQueued();
+    bool sendStep(const Step& step);
+    void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
+    void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
+    void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
+    std::optional<Failure> pump(Deadline deadline);
+    void onReply(const Channel::Reply& reply);
+    void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
+    void onCreate(const Expect& expect, const Channel::Reply& reply);
+    void onQuery(const Expect& expect, const Channel::Reply& reply);
+    void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
+    void onTreeGone(const Expect& expect);
+    std::uint32_t queryLength(std::uint32_t credits) const;
+
+    Channel channel_;
+    std::string address_;
+    std::uint16_t dialect_ = 0;
+    bool guest_ = false;
+    std::uint32_t maxOutput_ = 64 * 1024;
+    std::optional<Failure> broken_;
+    bool closing_ = false;
+    bool loggedOff_ = false;
+
+    std::string currentShare_;
+    std::list<Tree> trees_;
+    std::size_t treesLeaving_ = 0;
+    std::map<ListingId, Listing> listings_;
+    std::deque<ListingId> waitingForTree_;
+    ListingId nextListing_ = 1;
+    std::deque<Step> queue_;
+    std::map<std::uint64_t, Expect> expected_;
+};
+
+} // namespace platform::smb2

@@ -1,0 +1,62 @@
+#pragma once
+// The client side of an NTLMSSP logon inside SPNEGO: NTLMv2 with key exchange and a MIC
+// when the server's challenge carries a timestamp, or an anonymous (null) logon.
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Crypto.h"
+#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/NtlmCrypto.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform::smb2 {
+
+struct NtlmChallenge;
+
+// Who logs on. An empty user name asks for an anonymous (null) session, as our
+// libsmbclient adapter does. For a guest session name an account the server does not
+// know (such as "guest"): a server that maps bad users to guest then gives a guest
+// session, which Connection::guest() reports.
+struct Credentials {
+    std::string user; // UTF-8
+    std::string password;
+    std::string domain;
+};
+
+// What a logon needs of chance and of the clock, given from outside so that the logon
+// itself is a pure computation.
+struct LogonRandomness {
+    Challenge8 clientChallenge{};
+    Block16 exportedSessionKey{};
+    std::uint64_t time = 0; // now, as FILETIME
+};
+
+class NtlmLogon {
+public:
+    NtlmLogon(Credentials credentials, const LogonRandomness& randomness);
+
+    bool anonymous() const { return credentials_.user.empty(); }
+
+    // The first token: SPNEGO NegTokenInit carrying the NTLM NEGOTIATE message.
+    Bytes start();
+    // The answer to the server's token that carries its CHALLENGE.
+    Outcome<Bytes> answer(ByteView serverToken);
+    // Checks the server's last token: the logon completed, and its mechListMIC, when
+    // there is one, is right.
+    std::optional<Failure> finish(ByteView serverToken);
+
+    // The key that SMB2 signing starts from; zeros for an anonymous logon.
+    const Block16& sessionKey() const { return sessionKey_; }
+
+private:
+    Outcome<Bytes> answerAnonymous(const NtlmChallenge& challenge);
+
+    Credentials credentials_;
+    LogonRandomness random_;
+    Bytes negotiate_;
+    Block16 sessionKey_{};
+    bool keyExchange_ = false;
+};
+
+} // namespace platform::smb2

@@ -1,0 +1,122 @@
+#include "platform/posix/smb2/Transport.h"
+
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform::smb2 {
+namespace {
+
+constexpr std::size_t kFrameHeader = 4;
+constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
+
+int millisecondsUntil(Deadline deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+Failure connectionFailure(int error) {
+    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH ? Failure::NoAnswer : Failure::Refused;
+}
+
+} // namespace
+
+Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) {
+    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket) return Failure::Refused;
+    const int on = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (errno != EINPROGRESS) return connectionFailure(errno);
+        for (;;) {
+            pollfd waiting{socket.get(), POLLOUT, 0};
+            const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return Failure::Refused;
+            if (ready == 0) {
+                if (Clock::now() < deadline) continue;
+                return Failure::NoAnswer;
+            }
+            break;
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Failure::Refused;
+        if (error != 0) return connectionFailure(error);
+    }
+    return Transport(std::move(socket));
+}
+
+void Transport::send(ByteView message) {
+    const auto length = static_cast<std::uint32_t>(message.size());
+    out_.push_back(0);
+    out_.push_back(static_cast<std::uint8_t>(length >> 16));
+    out_.push_back(static_cast<std::uint8_t>(length >> 8));
+    out_.push_back(static_cast<std::uint8_t>(length));
+    out_.insert(out_.end(), message.begin(), message.end());
+    flush();
+}
+
+bool Transport::flush() {
+    while (sendError_ == 0 && outSent_ < out_.size()) {
+        const ssize_t sent = ::send(socket_.get(), out_.data() + outSent_, out_.size() - outSent_, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (sent < 0) {
+            sendError_ = errno;
+            break;
+        }
+        outSent_ += static_cast<std::size_t>(sent);
+    }
+    if (outSent_ == out_.size()) {
+        out_.clear();
+        outSent_ = 0;
+    }
+    return sendError_ == 0;
+}
+
+std::optional<Outcome<Bytes>> Transport::frameReady(std::size_t limit) {
+    const std::size_t have = in_.size() - inUsed_;
+    if (have < kFrameHeader) return std::nullopt;
+    const std::uint8_t* head = in_.data() + inUsed_;
+    const std::size_t length = std::size_t{head[1]} << 16 | std::size_t{head[2]} << 8 | head[3];
+    if (head[0] != 0 || length > limit || length == 0) return Outcome<Bytes>(Failure::ProtocolError);
+    if (have - kFrameHeader < length) return std::nullopt;
+    Bytes frame(head + kFrameHeader, head + kFrameHeader + length);
+    inUsed_ += kFrameHeader + length;
+    if (inUsed_ == in_.size()) {
+        in_.clear();
+        inUsed_ = 0;
+    }
+    return Outcome<Bytes>(std::move(frame));
+}
+
+Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
+    for (;;) {
+        if (std::optional<Outcome<Bytes>> frame = frameReady(limit)) return std::move(*frame);
+        if (!flush()) return Failure::Refused;
+        pollfd waiting{socket_.get(), static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
+        const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Failure::Refused;
+        if (ready == 0) {
+            if (Clock::now() < deadline) continue;
+            return Failure::NoAnswer;
+        }
+        if (!(waiting.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (inUsed_ > 0) {
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inUsed_));
+            inUsed_ = 0;
+        }
+        if (chunk_.empty()) chunk_.resize(kReadChunk);
+        const ssize_t got = ::recv(socket_.get(), chunk_.data(), chunk_.size(), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (got <= 0) return Failure::Refused;
+        in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + got);
+    }
+}
+
+} // namespace platform::smb2

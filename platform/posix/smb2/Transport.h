@@ -1,0 +1,47 @@
+#pragma once
+// One TCP connection to port 445 carrying SMB2 frames (a zero byte and a 24-bit length
+// before each), over a non-blocking socket: every wait ends at the caller's deadline.
+#include "platform/posix/UniqueFd.h"
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Failure.h"
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace platform::smb2 {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+class Transport {
+public:
+    // Refused when the host refuses or resets; NoAnswer when the deadline passes first.
+    static Outcome<Transport> connect(const sockaddr_in& to, Deadline deadline);
+
+    // Queues `message` (one SMB2 message or a compound) as a frame and sends what it can
+    // without waiting.
+    void send(ByteView message);
+    // Sends what is queued while waiting for the next whole frame: NoAnswer when the
+    // deadline passes first, Refused when the server closes or resets the connection,
+    // ProtocolError when the frame is longer than `limit` or not framed as SMB2.
+    Outcome<Bytes> receive(Deadline deadline, std::size_t limit);
+
+private:
+    explicit Transport(UniqueFd socket) : socket_(std::move(socket)) {}
+    // False after a send error; the error is reported by the next receive.
+    bool flush();
+    std::optional<Outcome<Bytes>> frameReady(std::size_t limit);
+
+    UniqueFd socket_;
+    Bytes out_;
+    std::size_t outSent_ = 0;
+    Bytes in_;
+    std::size_t inUsed_ = 0; // bytes of in_ already handed out
+    Bytes chunk_;            // what one read takes in
+    int sendError_ = 0;
+};
+
+} // namespace platform::smb2

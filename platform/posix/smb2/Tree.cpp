@@ -1,0 +1,39 @@
+#include "platform/posix/smb2/Tree.h"
+
+#include "platform/posix/smb2/Header.h"
+
+namespace platform::smb2 {
+
+Bytes treeConnectRequest(ByteView uncPath) {
+    Bytes body;
+    ByteWriter out(body);
+    out.u16(9);
+    out.u16(0); // flags
+    out.u16(static_cast<std::uint16_t>(kHeaderSize + 8));
+    out.u16(static_cast<std::uint16_t>(uncPath.size()));
+    out.bytes(uncPath);
+    return body;
+}
+
+std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message) {
+    ByteReader in(message);
+    constexpr std::size_t b = kHeaderSize;
+    const std::uint16_t structureSize = in.u16(b);
+    TreeConnectReply reply;
+    reply.shareType = in.u8(b + 2);
+    reply.shareFlags = in.u32(b + 4);
+    reply.capabilities = in.u32(b + 8);
+    in.u32(b + 12); // maximal access
+    if (!in.ok() || structureSize != 16) return std::nullopt;
+    return reply;
+}
+
+Bytes treeDisconnectRequest() {
+    Bytes body;
+    ByteWriter out(body);
+    out.u16(4);
+    out.u16(0);
+    return body;
+}
+
+} // namespace platform::smb2

@@ -1,0 +1,37 @@
+#pragma once
+// TREE_CONNECT to a share of the session, and TREE_DISCONNECT.
+#include "platform/posix/smb2/ByteCodec.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace platform::smb2 {
+
+namespace shareType {
+inline constexpr std::uint8_t kDisk = 1;
+} // namespace shareType
+
+namespace shareFlag {
+inline constexpr std::uint32_t kDfs = 0x1;
+inline constexpr std::uint32_t kDfsRoot = 0x2;
+inline constexpr std::uint32_t kEncryptData = 0x8000;
+} // namespace shareFlag
+
+namespace shareCapability {
+inline constexpr std::uint32_t kDfs = 0x8;
+} // namespace shareCapability
+
+// The body of a request for `uncPath` (\\ADDRESS\SHARE in UTF-16LE).
+Bytes treeConnectRequest(ByteView uncPath);
+
+struct TreeConnectReply {
+    std::uint8_t shareType = 0;
+    std::uint32_t shareFlags = 0;
+    std::uint32_t capabilities = 0;
+};
+
+std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message);
+
+Bytes treeDisconnectRequest();
+
+} // namespace platform::smb2

@@ -1,0 +1,339 @@
+// The SMB2 client against the fake server on loopback: listings, signed sessions,
+// credits, trees, listings started ahead, and the server's faults.
+#include "FakeSmbServer.h"
+
+#include "platform/posix/smb2/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using fake::Misdeed;
+using platform::smb2::Clock;
+using platform::smb2::Command;
+using platform::smb2::Connection;
+using platform::smb2::Credentials;
+using platform::smb2::DirectoryEntry;
+using platform::smb2::Entries;
+using platform::smb2::Failure;
+using platform::smb2::Outcome;
+
+DirectoryEntry folder(std::string name) { return {std::move(name), 0x10, 0, 132'000'000'000'000'000}; }
+DirectoryEntry file(std::string name, std::uint64_t size) { return {std::move(name), 0x80, size, 133'000'000'000'000'000}; }
+
+Entries numbered(const std::string& stem, int count) {
+    Entries entries{folder("."), folder("..")};
+    for (int i = 0; i < count; ++i) entries.push_back(file(stem + std::to_string(i) + ".txt", static_cast<std::uint64_t>(i)));
+    return entries;
+}
+
+fake::Options office() {
+    fake::Options options;
+    options.shares["DOCS"][""] = {folder("."),         folder(".."), file("readme.txt", 16),
+                                  folder("sub"), file("Годовой отчёт.txt", 35)};
+    options.shares["DOCS"]["sub"] = {folder("."), folder(".."), file("inner.txt", 9)};
+    options.shares["DOCS"]["sub\\deeper"] = {folder("."), folder("..")};
+    options.shares["DOCS"]["big"] = numbered("file", 2500);
+    options.shares["PUBLIC"][""] = {folder("."), folder(".."), file("welcome.txt", 20)};
+    return options;
+}
+
+Credentials user() { return {"alice", "secret", "OFFICE"}; }
+
+std::unique_ptr<Connection> connectTo(const fake::Server& server, const Credentials& credentials = {}) {
+    Outcome<std::unique_ptr<Connection>> connection =
+        Connection::connect("127.0.0.1", server.port(), credentials, Clock::now() + 5s);
+    if (!connection.ok()) {
+        ADD_FAILURE() << "connect: " << describe(connection.failure());
+        return nullptr;
+    }
+    return std::move(connection.value());
+}
+
+Failure failureOf(const Outcome<Entries>& listing) {
+    EXPECT_FALSE(listing.ok());
+    return listing.ok() ? Failure::ProtocolError : listing.failure();
+}
+
+TEST(Smb2Connection, ListsEveryFolderOfEveryDialectOverOneConnection) {
+    for (const std::uint16_t dialect : {0x0202, 0x0210, 0x0300, 0x0302, 0x0311}) {
+        SCOPED_TRACE(dialect);
+        fake::Options options = office();
+        options.dialect = dialect;
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server);
+        ASSERT_TRUE(connection);
+        EXPECT_EQ(connection->dialect(), dialect);
+        EXPECT_FALSE(connection->signing()) << "an anonymous session has no key";
+        for (const auto& [share, folders] : options.shares)
+            for (const auto& [path, entries] : folders) {
+                const Outcome<Entries> listed = connection->list(share, path, Clock::now() + 5s);
+                ASSERT_TRUE(listed.ok()) << share << "\\" << path << ": " << describe(listed.failure());
+                EXPECT_EQ(listed.value(), entries) << share << "\\" << path;
+            }
+        const fake::Record record = server.record();
+        EXPECT_EQ(record.requests.at(Command::Negotiate), 1);
+        EXPECT_GE(record.relatedCompounds, 1) << "CREATE and QUERY_DIRECTORY go together";
+        EXPECT_LE(record.mostTrees, 2u);
+        EXPECT_EQ(record.creditOverruns, 0);
+    }
+}
+
+TEST(Smb2Connection, SignsAndChecksEveryMessageOfAUserSession) {
+    for (const std::uint16_t dialect : {0x0202, 0x0210, 0x0300, 0x0302}) {
+        SCOPED_TRACE(dialect);
+        fake::Options options = office();
+        options.dialect = dialect;
+        options.password = user().password;
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server, user());
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(connection->signing());
+        EXPECT_FALSE(connection->guest());
+        const Outcome<Entries> listed = connection->list("DOCS", "sub", Clock::now() + 5s);
+        ASSERT_TRUE(listed.ok()) << describe(listed.failure());
+        EXPECT_EQ(listed.value(), options.shares["DOCS"]["sub"]);
+        connection->close(Clock::now() + 5s);
+        const fake::Record record = server.record();
+        EXPECT_TRUE(record.signedSession);
+        EXPECT_EQ(record.badSignatures, 0);
+        EXPECT_EQ(record.requests.at(Command::Logoff), 1);
+    }
+}
+
+TEST(Smb2Connection, TellsAWrongPasswordAndAGuestSessionApart) {
+    fake::Options options = office();
+    options.password = "secret";
+    {
+        const fake::Server server(options);
+        const auto connection = Connection::connect("127.0.0.1", server.port(), {"alice", "wrong", ""}, Clock::now() + 5s);
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.failure(), Failure::LogonFailure);
+    }
+    options.password.clear(); // the fake then makes every account a guest
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> guest = connectTo(server, {"guest", "", ""});
+    ASSERT_TRUE(guest);
+    EXPECT_TRUE(guest->guest());
+    EXPECT_FALSE(guest->signing());
+    EXPECT_TRUE(guest->list("PUBLIC", "", Clock::now() + 5s).ok());
+}
+
+TEST(Smb2Connection, LeavesWhatTheServerWantsEncryptedToLibsmbclient) {
+    fake::Options options = office();
+    options.encryptSession = true;
+    {
+        const fake::Server server(options);
+        const auto connection = Connection::connect("127.0.0.1", server.port(), Credentials{}, Clock::now() + 5s);
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.failure(), Failure::FallBack);
+    }
+    options.encryptSession = false;
+    options.encryptedShares = {"PUBLIC"};
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(failureOf(connection->list("PUBLIC", "", Clock::now() + 5s)), Failure::FallBack);
+    EXPECT_TRUE(connection->list("DOCS", "sub", Clock::now() + 5s).ok()) << "other shares are ours to list";
+    connection->close(Clock::now() + 5s);
+    EXPECT_EQ(server.record().requests.at(Command::TreeDisconnect), 1)
+        << "nothing goes to a tree that wants encryption, not even its disconnect";
+}
+
+TEST(Smb2Connection, ReadsALongFolderOverSeveralReplies) {
+    fake::Options options = office();
+    options.entriesPerReply = 100;
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const Outcome<Entries> listed = connection->list("DOCS", "\\big\\", Clock::now() + 5s);
+    ASSERT_TRUE(listed.ok()) << describe(listed.failure());
+    EXPECT_EQ(listed.value(), options.shares["DOCS"]["big"]);
+    EXPECT_GE(server.record().requests.at(Command::QueryDirectory), 26);
+}
+
+TEST(Smb2Connection, MapsTheServersRefusalsAndRefusesBadNamesItself) {
+    const fake::Server server(office());
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const auto deadline = Clock::now() + 5s;
+    EXPECT_EQ(failureOf(connection->list("NOPE", "", deadline)), Failure::BadShareName);
+    EXPECT_EQ(failureOf(connection->list("DOCS", "missing", deadline)), Failure::NotFound);
+    EXPECT_EQ(failureOf(connection->list("DOCS", "sub\\..\\sub", deadline)), Failure::NotFound);
+    EXPECT_EQ(failureOf(connection->list("DOCS", "sub\\\\deeper", deadline)), Failure::NotFound);
+    EXPECT_EQ(failureOf(connection->list("DOCS", "bad\xC0\x80utf8", deadline)), Failure::NotFound);
+    EXPECT_EQ(failureOf(connection->list("A/B", "", deadline)), Failure::BadShareName);
+    EXPECT_EQ(failureOf(connection->list("", "", deadline)), Failure::BadShareName);
+    EXPECT_TRUE(connection->usable()) << "a refused folder leaves the connection as it was";
+    EXPECT_TRUE(connection->list("DOCS", "sub\\deeper", deadline).ok());
+    EXPECT_EQ(server.record().requests.count(Command::Create) ? server.record().requests.at(Command::Create) : 0, 2)
+        << "names refused here never reach the server";
+}
+
+TEST(Smb2Connection, TakesListingsStartedAheadInAnyOrder) {
+    fake::Options options = office();
+    options.creditsGranted = 1; // one request at a time: the client must wait for credits
+    options.entriesPerReply = 300;
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"DOCS", ""}, {"DOCS", "sub"}, {"DOCS", "big"}, {"DOCS", "sub\\deeper"}, {"PUBLIC", ""}};
+    std::vector<Connection::ListingId> ids;
+    ids.reserve(folders.size());
+    for (const auto& [share, path] : folders) ids.push_back(connection->start(share, path));
+    EXPECT_EQ(connection->listingsUnderWay(), folders.size());
+    const Connection::ListingId dropped = connection->start("DOCS", "big");
+    connection->discard(dropped);
+    for (std::size_t i = folders.size(); i-- > 0;) {
+        const Outcome<Entries> listed = connection->take(ids[i], Clock::now() + 5s);
+        ASSERT_TRUE(listed.ok()) << folders[i].second << ": " << describe(listed.failure());
+        EXPECT_EQ(listed.value(), options.shares[folders[i].first][folders[i].second]);
+    }
+    EXPECT_THROW(connection->take(ids[0], Clock::now() + 1s), std::invalid_argument) << "taken once only";
+    EXPECT_LE(connection->trees(), 2u);
+    EXPECT_EQ(server.record().creditOverruns, 0);
+}
+
+TEST(Smb2Connection, HoldsATreeWhileItsShareIsListedAndFewAtAnyTime) {
+    fake::Options options;
+    for (int i = 0; i < 60; ++i) options.shares["S" + std::to_string(i)][""] = numbered("f", i % 5);
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    // Twice through, each share's top folder read ahead of the one before it.
+    for (int round = 0; round < 2; ++round) {
+        Connection::ListingId previous = connection->start("S0", "");
+        for (int i = 1; i <= 60; ++i) {
+            const Connection::ListingId next = i < 60 ? connection->start("S" + std::to_string(i), "") : 0;
+            const Outcome<Entries> listed = connection->take(previous, Clock::now() + 5s);
+            ASSERT_TRUE(listed.ok()) << i << ": " << describe(listed.failure());
+            EXPECT_EQ(listed.value().size(), 2u + (i - 1) % 5);
+            EXPECT_LE(connection->trees(), 4u);
+            previous = next;
+        }
+    }
+    connection->close(Clock::now() + 5s);
+    const fake::Record record = server.record();
+    EXPECT_EQ(record.requests.at(Command::TreeConnect), 120);
+    EXPECT_EQ(record.requests.at(Command::TreeDisconnect), 120) << "every tree let go, the last at close";
+    EXPECT_LE(record.mostTrees, 4u);
+    EXPECT_EQ(record.requests.at(Command::Logoff), 1);
+}
+
+// A fault at the `nth` request of `command`; everything else answered.
+fake::Options faulty(Command command, int nth, Misdeed misdeed, fake::Options options = office()) {
+    options.misdeed = [=](Command c, int n) { return c == command && n == nth ? misdeed : Misdeed::None; };
+    return options;
+}
+
+struct ConnectFault {
+    const char* name;
+    Command command;
+    Misdeed misdeed;
+    Failure expected;
+};
+
+TEST(Smb2Connection, FailsAConnectThatMeetsAFaultWithinItsDeadline) {
+    const ConnectFault cases[] = {
+        {"silence after connect", Command::Negotiate, Misdeed::Silence, Failure::NoAnswer},
+        {"silence in the logon", Command::SessionSetup, Misdeed::Silence, Failure::NoAnswer},
+        {"hang-up at negotiate (SMB1-only servers do)", Command::Negotiate, Misdeed::HangUp, Failure::FallBack},
+        {"an SMB1 answer", Command::Negotiate, Misdeed::Smb1, Failure::FallBack},
+        {"an encrypted answer", Command::SessionSetup, Misdeed::Encrypted, Failure::FallBack},
+        {"hang-up in the logon", Command::SessionSetup, Misdeed::HangUp, Failure::Refused},
+        {"a truncated negotiate reply", Command::Negotiate, Misdeed::Truncate, Failure::ProtocolError},
+        {"a bloated frame", Command::SessionSetup, Misdeed::Bloat, Failure::ProtocolError},
+        {"no credits to log on with", Command::Negotiate, Misdeed::NoCredits, Failure::ProtocolError},
+    };
+    for (const ConnectFault& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        const fake::Server server(faulty(fault.command, 1, fault.misdeed));
+        const Clock::time_point start = Clock::now();
+        const auto connection = Connection::connect("127.0.0.1", server.port(), Credentials{}, start + 300ms);
+        const auto spent = Clock::now() - start;
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.failure(), fault.expected) << describe(connection.failure());
+        EXPECT_LT(spent, 2s);
+        if (fault.expected == Failure::NoAnswer) {
+            EXPECT_GE(spent, 250ms);
+        }
+    }
+}
+
+struct ListingFault {
+    const char* name;
+    Command command;
+    int nth;
+    Misdeed misdeed;
+    Failure expected;
+    bool connectionLives;
+    bool signedSession;
+};
+
+TEST(Smb2Connection, FailsAListingThatMeetsAFaultAndNeverDeliversItsData) {
+    const ListingFault cases[] = {
+        {"silence mid-listing", Command::QueryDirectory, 2, Misdeed::Silence, Failure::NoAnswer, false, false},
+        {"hang-up at the tree connect", Command::TreeConnect, 1, Misdeed::HangUp, Failure::Refused, false, false},
+        {"a truncated directory reply", Command::QueryDirectory, 1, Misdeed::Truncate, Failure::ProtocolError, true, false},
+        {"a bloated directory reply", Command::QueryDirectory, 2, Misdeed::Bloat, Failure::ProtocolError, false, false},
+        {"a truncated signed reply", Command::QueryDirectory, 1, Misdeed::Truncate, Failure::ProtocolError, false, true},
+        {"a bad signature on the tree connect", Command::TreeConnect, 1, Misdeed::BadSignature, Failure::ProtocolError, false, true},
+        {"a bad signature on directory data", Command::QueryDirectory, 1, Misdeed::BadSignature, Failure::ProtocolError, false, true},
+        {"an unsigned reply", Command::Create, 1, Misdeed::Unsigned, Failure::ProtocolError, false, true},
+    };
+    for (const ListingFault& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        fake::Options options = faulty(fault.command, fault.nth, fault.misdeed);
+        if (fault.signedSession) options.password = user().password;
+        options.entriesPerReply = 100;
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server, fault.signedSession ? user() : Credentials{});
+        ASSERT_TRUE(connection);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(failureOf(connection->list("DOCS", "big", start + 300ms)), fault.expected);
+        EXPECT_LT(Clock::now() - start, 2s);
+        EXPECT_EQ(connection->usable(), fault.connectionLives);
+        if (!fault.connectionLives) {
+            EXPECT_EQ(failureOf(connection->list("DOCS", "sub", Clock::now() + 1s)), fault.expected)
+                << "a broken connection fails every later listing the same way";
+        }
+    }
+}
+
+TEST(Smb2Connection, WaitsOutInterimRepliesToTheRealOnes) {
+    fake::Options options = office();
+    options.password = user().password;
+    options.misdeed = [](Command c, int) {
+        return c == Command::Create || c == Command::QueryDirectory ? Misdeed::Pending : Misdeed::None;
+    };
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server, user());
+    ASSERT_TRUE(connection);
+    const Outcome<Entries> listed = connection->list("DOCS", "sub", Clock::now() + 5s);
+    ASSERT_TRUE(listed.ok()) << describe(listed.failure());
+    EXPECT_EQ(listed.value(), options.shares["DOCS"]["sub"]);
+}
+
+TEST(Smb2Connection, EndsAtOnceWhenTheServerStopsGrantingCredits) {
+    fake::Options options = office();
+    options.entriesPerReply = 10;
+    options.misdeed = [](Command c, int) {
+        return c == Command::Negotiate || c == Command::SessionSetup ? Misdeed::None : Misdeed::NoCredits;
+    };
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(failureOf(connection->list("DOCS", "big", start + 5s)), Failure::ProtocolError);
+    EXPECT_LT(Clock::now() - start, 2s) << "starved: no waiting for credits that never come";
+    EXPECT_EQ(server.record().creditOverruns, 0);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// A small SMB2 server on loopback for the client's fault tests: it answers one
+// connection from a thread of its own with shares and folders held in memory, and can
+// be told to misbehave at a chosen request: fall silent, hang up, answer "pending" first,
+// cut or bloat a reply, spoil its signature, or grant no credits.
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Header.h"
+#include "platform/posix/smb2/QueryDirectory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fake {
+
+using platform::smb2::Bytes;
+using platform::smb2::Command;
+using platform::smb2::DirectoryEntry;
+
+enum class Misdeed {
+    None,
+    Silence,       // read on, answer nothing more
+    HangUp,        // close the connection instead of answering
+    Pending,       // an interim "pending" reply, the real one a little later
+    Truncate,      // the reply without its last byte
+    Bloat,         // a frame announcing 16 MiB
+    BadSignature,  // one bit of the signature flipped
+    Unsigned,      // the reply without a signature on a signed session
+    NoCredits,     // the reply grants no credits
+    Smb1,          // an SMB1 frame instead
+    Encrypted,     // an encrypted frame (a transform header) instead
+};
+
+struct Options {
+    std::uint16_t dialect = 0x0210;
+    // When not empty, a user who logs on with this password gets a signed session.
+    std::string password;
+    // Share → folder (parts joined by backslashes, "" for the top) → entries.
+    std::map<std::string, std::map<std::string, std::vector<DirectoryEntry>>> shares;
+    std::size_t entriesPerReply = 1000;
+    // The server wants encryption for the session, or for these shares.
+    bool encryptSession = false;
+    std::set<std::string> encryptedShares;
+    std::uint16_t creditsGranted = 64;
+    // What to do with the reply to the `nth` (from 1) request of `command`.
+    std::function<Misdeed(Command command, int nth)> misdeed;
+};
+
+struct Record {
+    std::map<Command, int> requests;
+    int creditOverruns = 0;  // requests beyond the credits granted
+    int badSignatures = 0;   // requests of a signed session whose signature is wrong
+    int relatedCompounds = 0;
+    std::size_t mostTrees = 0;
+    bool signedSession = false;
+};
+
+class Server {
+public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // What the server saw so far.
+    Record record() const;
+
+    struct State;
+
+private:
+    void serve();
+
+    Options options_;
+    int listener_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::unique_ptr<State> state_;
+    mutable std::mutex mutex_;
+    Record record_;
+    std::thread thread_;
+};
+
+} // namespace fake
