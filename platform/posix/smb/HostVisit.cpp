@@ -1,12 +1,33 @@
 #include "platform/posix/smb/HostVisit.h"
 
+#include "platform/posix/smb/SmbResourceRecords.h"
+#include "platform/posix/smb/UncPattern.h"
+
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Making the connection: a handful of round trips even on a slow link.
+constexpr auto kConnectWithin = 3s;
+// A listing may take long on a slow link with a large folder; a server that sends
+// nothing at all for this long has gone.
+constexpr auto kSilence = 2s;
+constexpr auto kListingLimit = 120s;
+// Listings under way ahead of the reads, and how many of them may be other shares' top
+// folders: enough to keep the link busy, few enough to load the server no more than a
+// user opening a few folders at once.
+constexpr std::size_t kAhead = 8;
+constexpr std::size_t kSharesAhead = 2;
+// Folders remembered as expected; a walk of a huge tree forgets the farthest.
+constexpr std::size_t kExpectedAtMost = 100'000;
 
 std::string dotted(in_addr address) {
     char text[INET_ADDRSTRLEN] = {};
@@ -17,10 +38,46 @@ std::string dotted(in_addr address) {
 // libsmbclient's answer when a request went unanswered for its whole timeout.
 bool isSilence(int error) { return error == ETIMEDOUT; }
 
+// SHARE\dir\ with backslashes only and one at the end.
+std::string folderKey(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::pair<std::string, std::string> shareAndPath(const std::string& key) {
+    const std::size_t end = key.find('\\');
+    return {key.substr(0, end), key.substr(end + 1)};
+}
+
+int errnoOf(smb2::Failure failure) {
+    switch (failure) {
+    case smb2::Failure::NoAnswer: return ETIMEDOUT;
+    case smb2::Failure::Refused: return ECONNRESET;
+    case smb2::Failure::AccessDenied:
+    case smb2::Failure::LogonFailure: return EACCES;
+    case smb2::Failure::BadShareName:
+    case smb2::Failure::NotFound: return ENOENT;
+    case smb2::Failure::FallBack:
+    case smb2::Failure::ProtocolError: break;
+    }
+    return EIO;
+}
+
+smb2::Credentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
+    if (!login || login->kind != SmbLogin::Kind::Password) return {};
+    return {login->user, login->password, login->domain};
+}
+
 } // namespace
 
 HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login)
     : address_(address), addressText_(dotted(address)), answer_(answer), login_(std::move(login)) {}
+
+HostVisit::~HostVisit() {
+    // A polite goodbye where the server still answers; a silent one gets none.
+    if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
+}
 
 int HostVisit::refusal() const {
     switch (answer_.answer) {
@@ -37,6 +94,8 @@ int HostVisit::noted(int error) {
         // Nothing more will be asked: the connections go now, not at the visit's end.
         shares_.reset();
         files_.reset();
+        forgetExpected();
+        engine_.reset();
     }
     return error;
 }
@@ -47,19 +106,135 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
     if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!shares_) return ENOMEM;
     const int error = shares_->listEntries("smb://" + addressText_ + "/", entries);
+    if (error == 0) {
+        diskShares_.clear();
+        for (const SmbEntry& entry : entries)
+            if (shareResourceType(entry) == RESOURCETYPE_DISK) diskShares_.push_back(entry.name);
+    }
     return noted(error);
 }
 
-int HostVisit::listFolder(const std::string& share, const std::string& url, std::vector<SmbFileEntry>& entries) {
-    if (const int error = refusal()) return error;
+smb2::Connection* HostVisit::engine() {
+    if (engineRefused_) return nullptr;
+    if (engine_) return engine_.get();
+    const bool kerberos = login_ && login_->kind == SmbLogin::Kind::Kerberos;
+    if (kerberos || answer_.sessionService) {
+        engineRefused_ = true;
+        return nullptr;
+    }
+    smb2::Credentials credentials = credentialsOf(login_);
+    smb2::Outcome<std::unique_ptr<smb2::Connection>> made =
+        smb2::Connection::connect(addressText_, answer_.port, credentials, smb2::Clock::now() + kConnectWithin);
+    wipeSecret(credentials.password);
+    if (made.ok()) {
+        engine_ = std::move(made.value());
+        return engine_.get();
+    }
+    // Silence counts against the host; anything else is left to libsmbclient, which
+    // then reports the failure in its own words.
+    if (made.failure() == smb2::Failure::NoAnswer) noted(ETIMEDOUT);
+    engineRefused_ = true;
+    return nullptr;
+}
+
+void HostVisit::forgetExpected() {
+    if (engine_)
+        for (const auto& listing : ahead_) engine_->discard(listing.second);
+    ahead_.clear();
+    expected_.clear();
+}
+
+void HostVisit::dropEngine() {
+    forgetExpected();
+    engine_.reset();
+    engineRefused_ = true;
+}
+
+void HostVisit::startAhead(smb2::Connection& connection) {
+    while (ahead_.size() < kAhead && !expected_.empty()) {
+        const std::string key = std::move(expected_.front());
+        expected_.pop_front();
+        const auto [share, path] = shareAndPath(key);
+        ahead_.emplace_back(key, connection.start(share, path));
+    }
+}
+
+void HostVisit::expect(const std::vector<std::string>& folders) {
+    if (refusal() != 0) return;
+    smb2::Connection* connection = engine();
+    if (!connection) return;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) expected_.push_front(folderKey(*folder));
+    if (expected_.size() > kExpectedAtMost) expected_.resize(kExpectedAtMost);
+    startAhead(*connection);
+}
+
+std::optional<int> HostVisit::listOverEngine(const std::string& key, std::vector<SmbFileEntry>& entries) {
+    smb2::Connection* connection = engine();
+    if (!connection) return std::nullopt;
+    const auto [share, path] = shareAndPath(key);
+    const auto started =
+        std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& listing) { return listing.first == key; });
+    smb2::Connection::ListingId id = 0;
+    if (started != ahead_.end()) {
+        id = started->second;
+        ahead_.erase(started);
+    } else {
+        const auto waiting = std::find(expected_.begin(), expected_.end(), key);
+        if (waiting != expected_.end())
+            expected_.erase(waiting);
+        else
+            // The reads left the expected path: what was expected will not be read.
+            forgetExpected();
+        id = connection->start(share, path);
+    }
+    // A share's top folder read: a search of the shares, which goes on with the next ones.
+    if (path.empty()) {
+        const auto current = std::find(diskShares_.begin(), diskShares_.end(), share);
+        std::vector<std::string> following;
+        if (current != diskShares_.end())
+            for (auto next = current + 1; next != diskShares_.end() && following.size() < kSharesAhead; ++next)
+                following.push_back(*next + "\\");
+        for (const std::string& top : following)
+            if (std::find(expected_.begin(), expected_.end(), top) == expected_.end() &&
+                std::none_of(ahead_.begin(), ahead_.end(), [&](const auto& listing) { return listing.first == top; }))
+                expected_.push_back(top);
+    }
+    startAhead(*connection);
+    smb2::Outcome<smb2::Entries> listed = connection->take(id, smb2::Clock::now() + kListingLimit, kSilence);
+    if (!listed.ok()) {
+        const smb2::Failure failure = listed.failure();
+        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError) {
+            dropEngine();
+            return std::nullopt;
+        }
+        return noted(errnoOf(failure));
+    }
+    entries.reserve(listed.value().size());
+    for (smb2::DirectoryEntry& entry : listed.value())
+        entries.push_back({std::move(entry.name), entry.attributes, entry.size, entry.lastWriteTime});
+    startAhead(*connection);
+    return 0;
+}
+
+int HostVisit::listOverLibrary(const std::string& key, std::vector<SmbFileEntry>& entries) {
+    const std::optional<std::string> url = smbFolderUrl(addressText_, key);
+    if (!url) return ENOENT;
     if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!files_) return ENOMEM;
+    const std::string share = shareAndPath(key).first;
     if (share != filesShare_) {
         files_->closeConnections();
         filesShare_ = share;
     }
-    const int error = files_->listFiles(url, entries);
-    return noted(error);
+    return noted(files_->listFiles(*url, entries));
+}
+
+int HostVisit::listFolder(const std::string& folder, std::vector<SmbFileEntry>& entries) {
+    if (const int error = refusal()) return error;
+    const std::string key = folderKey(folder);
+    if (const std::optional<int> error = listOverEngine(key, entries)) return *error;
+    if (const int error = refusal()) return error;
+    return listOverLibrary(key, entries);
 }
 
 } // namespace platform

@@ -112,7 +112,7 @@ SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directP
         const std::vector<std::uint8_t> request = port == sessionPort ? netbiosSessionProbe() : smbNegotiateProbe();
         if (!sendAll(socket.get(), request, limit)) return {SmbAnswer::NoServer, port};
         switch (readReply(socket.get(), waits.silence, limit)) {
-        case ProbeReply::Smb: return {SmbAnswer::Answers, port};
+        case ProbeReply::Smb: return {SmbAnswer::Answers, port, port == sessionPort};
         case ProbeReply::NotSmb: return {SmbAnswer::NoServer, port};
         case ProbeReply::Incomplete: return {SmbAnswer::Silent, port};
         }

@@ -19,6 +19,8 @@ enum class SmbAnswer {
 struct SmbProbe {
     SmbAnswer answer = SmbAnswer::NoServer;
     std::uint16_t port = 0;
+    // It answered on the NetBIOS session service rather than SMB over TCP.
+    bool sessionService = false;
 };
 
 inline constexpr std::uint16_t SMB_DIRECT_PORT = 445;

@@ -1,5 +1,5 @@
 #pragma once
-// Reads a share's folder over libsmbclient, by the host's address.
+// Reads a share's folder through the visit of its host.
 #include "platform/posix/smb/FolderSource.h"
 #include "platform/posix/smb/SmbSession.h"
 
@@ -11,6 +11,7 @@ class SmbFolderSource final : public FolderSource {
 public:
     explicit SmbFolderSource(std::shared_ptr<SmbSession> session);
     std::shared_ptr<const FolderEntries> read(const std::string& host, const std::string& folder) override;
+    void expect(const std::string& host, const std::vector<std::string>& folders) override;
 
 private:
     std::shared_ptr<SmbSession> session_;

@@ -57,14 +57,19 @@ std::vector<ResourceRecord> serverRecords(const std::vector<SmbEntry>& entries) 
     });
 }
 
+std::uint32_t shareResourceType(const SmbEntry& entry) {
+    if (entry.name.empty() || entry.name.back() == '$') return RESOURCETYPE_ANY;
+    return entry.type == SMBC_FILE_SHARE      ? RESOURCETYPE_DISK
+           : entry.type == SMBC_PRINTER_SHARE ? RESOURCETYPE_PRINT
+                                              : RESOURCETYPE_ANY;
+}
+
 std::vector<ResourceRecord> shareRecords(std::string_view server, const std::vector<SmbEntry>& entries,
                                          std::uint32_t type) {
     std::vector<ResourceRecord> records;
     for (const SmbEntry& entry : entries) {
-        const std::uint32_t shareType = entry.type == SMBC_FILE_SHARE      ? RESOURCETYPE_DISK
-                                        : entry.type == SMBC_PRINTER_SHARE ? RESOURCETYPE_PRINT
-                                                                           : RESOURCETYPE_ANY;
-        if (shareType == RESOURCETYPE_ANY || entry.name.empty() || entry.name.back() == '$') continue;
+        const std::uint32_t shareType = shareResourceType(entry);
+        if (shareType == RESOURCETYPE_ANY) continue;
         if (type != RESOURCETYPE_ANY && type != shareType) continue;
         ResourceRecord record;
         record.scope = RESOURCE_GLOBALNET;

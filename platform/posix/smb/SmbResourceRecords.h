@@ -21,6 +21,10 @@ std::vector<ResourceRecord> workgroupRecords(const std::vector<SmbEntry>& entrie
 // Each server once, as \\NAME with its comment, in the order listed.
 std::vector<ResourceRecord> serverRecords(const std::vector<SmbEntry>& entries);
 
+// RESOURCETYPE_DISK or _PRINT for a share that is listed, RESOURCETYPE_ANY for one
+// that is left out.
+std::uint32_t shareResourceType(const SmbEntry& entry);
+
 // The shares of the server addressed as `server` (a name or an address) that are of
 // `type` (RESOURCETYPE_ANY, _DISK or _PRINT), as \\server\SHARE. Like Windows, the IPC
 // share, communication devices and hidden shares (names ending in `$`) are left out.

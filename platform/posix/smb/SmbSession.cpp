@@ -52,11 +52,18 @@ std::shared_ptr<SmbContext> SmbSession::browsing() {
     return made;
 }
 
-std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
+std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
     const std::optional<Ipv4Address> address = addresses_.addressOf(host);
-    if (!address) return nullptr;
+    if (!address) return std::nullopt;
     in_addr in{};
     std::memcpy(&in.s_addr, address->data(), sizeof in.s_addr);
+    return in;
+}
+
+std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
+    const std::optional<in_addr> address = addressOf(host);
+    if (!address) return nullptr;
+    const in_addr in = *address;
     std::erase_if(visits_, [](const auto& entry) { return entry.second.expired(); });
     std::shared_ptr<HostVisit> visit = visits_[in.s_addr].lock();
     if (!visit) {
@@ -67,6 +74,13 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // A visit of another host that nothing else keeps going ends here.
     recent_ = visit;
     return visit;
+}
+
+std::shared_ptr<HostVisit> SmbSession::visitUnderWay(const std::string& host) {
+    const std::optional<in_addr> address = addressOf(host);
+    if (!address) return nullptr;
+    const auto found = visits_.find(address->s_addr);
+    return found == visits_.end() ? nullptr : found->second.lock();
 }
 
 std::shared_ptr<const void> SmbSession::stay(std::shared_ptr<HostVisit> visit) {

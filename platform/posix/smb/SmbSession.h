@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -37,6 +38,8 @@ public:
     // The visit of `host` (a name or a dotted address) under way, or a new one that
     // begins with a probe of the host's SMB server. Null when the name does not resolve.
     std::shared_ptr<HostVisit> visit(const std::string& host);
+    // The visit of `host` under way, if there is one; begins none.
+    std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
     // Keeps the visit going while the holder lives (an open enumeration of the host's
     // shares) and ends it with the holder.
     std::shared_ptr<const void> stay(std::shared_ptr<HostVisit> visit);
@@ -49,6 +52,8 @@ public:
 
 private:
     struct Stay;
+
+    std::optional<in_addr> addressOf(const std::string& host);
 
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;

@@ -32,6 +32,16 @@ private:
     std::size_t next_ = 0;
 };
 
+std::vector<std::string> subfolders(const std::string& folder, const FolderEntries& entries) {
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+    std::vector<std::string> folders;
+    for (const FindData& entry : entries)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && entry.cFileName != "." && entry.cFileName != "..")
+            folders.push_back(prefix + entry.cFileName + "\\");
+    return folders;
+}
+
 } // namespace
 
 SmbWildcardListing::SmbWildcardListing(std::unique_ptr<FolderSource> source)
@@ -43,6 +53,8 @@ std::unique_ptr<FileListing> SmbWildcardListing::findFirst(const std::string& pa
 
     const std::string key = "\\\\" + parts->host + "\\" + parts->folder;
     std::shared_ptr<const FolderEntries> entries = cache_.reuse(key, FolderCache::Clock::now());
+    // A folder listed again at once is being walked: its subfolders come next.
+    if (entries) source_->expect(parts->host, subfolders(parts->folder, *entries));
     if (!entries) {
         ++folderReads_;
         entries = source_->read(parts->host, parts->folder);

@@ -507,11 +507,14 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
         finish(id, status::failureOf(code));
 }
 
-Outcome<Entries> Connection::take(ListingId id, Deadline deadline) {
+Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
-    while (!found->second.done)
-        if (const std::optional<Failure> failure = pump(deadline)) fail(*failure);
+    while (!found->second.done) {
+        const Deadline now = Clock::now();
+        const Deadline quietUntil = deadline - now > silence ? now + silence : deadline;
+        if (const std::optional<Failure> failure = pump(quietUntil)) fail(*failure);
+    }
     Listing listing = std::move(found->second);
     listings_.erase(found);
     if (listing.failure) return *listing.failure;

@@ -58,8 +58,11 @@ public:
     // entry the server reports, in its order. Silence until the deadline, a closed
     // connection or a malformed or badly signed reply end the connection: every listing
     // under way then fails the same way, and so does every later one. Each listing is
-    // taken once; an id that is not under way throws std::invalid_argument.
-    Outcome<Entries> take(ListingId listing, Deadline deadline);
+    // taken once; an id that is not under way throws std::invalid_argument. With a
+    // `silence` window the server also counts as gone when no reply at all arrives for
+    // that long, however far the deadline is: a large folder on a slow link may take
+    // long, a server that stopped answering may not.
+    Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
     // Gives up a started listing: its result is dropped when it comes.
     void discard(ListingId listing);
     // start and take.

@@ -4,6 +4,7 @@
 #include "platform/PlatformServices.h"
 #include "ui/qt/QtApplication.h"
 #include "ui/qt/ResultListView.h"
+#include "tests/lab/LabHosts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -102,9 +103,11 @@ TEST(GuiLab, AScanRunsToItsEndAndTheWindowShowsEveryShare) {
     EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
     EXPECT_EQ(dynamic_cast<QLabel&>(g.widget(g.form->Label1)).text().toStdString(), g.form->LangText[8]);
     EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
-    EXPECT_EQ(g.form->ResList.count(), 9u); // three servers: DOCS, PUBLIC, LASER each
-    EXPECT_EQ(g.hostsListed().size(), 3u);
-    EXPECT_EQ(list.rowCount(), 9);
+    // Every server that lets a guest in, browse-listed or announced: DOCS, PUBLIC, LASER each.
+    const std::size_t servers = lab::hosts(VARNOLET_LAB_DIR, {"master", "member", "modern"}).size();
+    EXPECT_EQ(g.form->ResList.count(), 3 * servers);
+    EXPECT_EQ(g.hostsListed().size(), servers);
+    EXPECT_EQ(list.rowCount(), static_cast<int>(3 * servers));
     EXPECT_TRUE(g.onScreen().save("screenshot-scan.png"));
 }
 

@@ -140,10 +140,11 @@ struct Smb2Lab : testing::Test {
         if (!std::getenv("VNLAB_SMB_CONF")) GTEST_SKIP() << "not run through tools/lab/lab exec";
     }
 
+    // The servers of the office network, the one the tests' client is on.
     static std::vector<std::pair<std::string, std::string>> servers() { // name, address
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& row : table("hosts.tsv"))
-            if (row.at(4) == "master" || row.at(4) == "member") out.emplace_back(row[0], row[2]);
+            if ((row.at(4) == "master" || row.at(4) == "member") && row.at(6) == "office") out.emplace_back(row[0], row[2]);
         return out;
     }
     static std::string addressOf(const std::string& role) {

@@ -51,7 +51,7 @@ TEST(HostVisit, AHostThatTakesConnectionsAndNeverAnswersCostsOneSilence) {
         std::vector<platform::SmbFileEntry> files;
         start = Clock::now();
         seen << ", shares " << (visit->listShares(shares) == ETIMEDOUT);
-        seen << ", folder " << (visit->listFolder("DOCS", "smb://127.0.0.1/DOCS/", files) == ETIMEDOUT);
+        seen << ", folder " << (visit->listFolder("DOCS\\", files) == ETIMEDOUT);
         seen << ", at once: " << (secondsSince(start) < 0.1);
         return seen.str();
     });
@@ -83,7 +83,7 @@ TEST(HostVisit, AServerThatFallsSilentAfterItsFirstAnswerIsAskedNothingMore) {
              << (first < 4.0 ? "at most" : "more than") << " 4 s";
         std::vector<platform::SmbFileEntry> files;
         start = Clock::now();
-        seen << ", then folder " << (visit->listFolder("DOCS", "smb://127.0.0.1/DOCS/", files) == ETIMEDOUT)
+        seen << ", then folder " << (visit->listFolder("DOCS\\", files) == ETIMEDOUT)
              << " at once: " << (secondsSince(start) < 0.1) << " (first wait " << tenths(first) << " tenths)";
         return seen.str();
     });

@@ -26,7 +26,11 @@ public:
         if (found == folders_.end()) return nullptr;
         return std::make_shared<FolderEntries>(found->second);
     }
+    void expect(const std::string& host, const std::vector<std::string>& folders) override {
+        for (const std::string& folder : folders) expected.push_back(host + "|" + folder);
+    }
     std::map<std::string, int> reads;
+    std::vector<std::string> expected;
 
 private:
     std::map<std::string, FolderEntries> folders_;
@@ -37,8 +41,9 @@ struct Fixture : testing::Test {
         auto source = std::make_unique<MemoryFolders>(std::map<std::string, FolderEntries>{
             {"PC1|DOCS\\",
              {{".", kDir}, {"..", kDir}, {"report.txt", kFile}, {"2004", kDir}, {"Notes.TXT", kFile | 0x02},
-              {"image.png", kFile}}},
+              {"image.png", kFile}, {"2005", kDir | 0x02}}},
             {"PC1|DOCS\\2004\\", {{".", kDir}, {"..", kDir}, {"report.txt", kFile}}},
+            {"PC1|DOCS\\2005\\", {{".", kDir}, {"..", kDir}}},
             {"PC1|EMPTY\\", {}},
         });
         folders = source.get();
@@ -66,7 +71,7 @@ using Names = std::vector<std::string>;
 TEST_F(SmbWildcardListing, ListsTheMatchesInTheServersOrderWithTheirAttributes) {
     EXPECT_EQ(list(R"(\\PC1\DOCS\*.txt)"), (Names{"report.txt/128", "Notes.TXT/130"}));
     EXPECT_EQ(list(R"(\\PC1\DOCS\*.*)"), (Names{"./16", "../16", "report.txt/128", "2004/16", "Notes.TXT/130",
-                                                "image.png/128"}));
+                                                "image.png/128", "2005/18"}));
     EXPECT_EQ(list(R"(\\PC1\DOCS\2004\report.txt)"), (Names{"report.txt/128"}));
 }
 
@@ -90,7 +95,10 @@ TEST_F(SmbWildcardListing, ReadsAFolderOnceForItsMaskListingAndItsWalk) {
     // The walk of the top folder goes on from its own copy of the entries.
     std::vector<std::string> rest;
     while (walk->findNext(entry)) rest.push_back(entry.cFileName);
-    EXPECT_EQ(rest, (std::vector<std::string>{"..", "report.txt", "2004", "Notes.TXT", "image.png"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"..", "report.txt", "2004", "Notes.TXT", "image.png", "2005"}));
+    // The walks announced the subfolders that come next, in the walk's order; a mask
+    // listing alone announces nothing.
+    EXPECT_EQ(folders->expected, (std::vector<std::string>{"PC1|DOCS\\2004\\", "PC1|DOCS\\2005\\"}));
 
     EXPECT_EQ(folders->reads["PC1|DOCS\\"], 1);
     EXPECT_EQ(folders->reads["PC1|DOCS\\2004\\"], 1);
