@@ -214,7 +214,11 @@ void Server::serve() {
         if (!readable(s.socket)) return;
         std::uint8_t chunk[65536];
         const ssize_t got = ::recv(s.socket, chunk, sizeof chunk, 0);
-        if (got <= 0) return;
+        if (got <= 0) {
+            const std::lock_guard lock(mutex_);
+            record_.hungUp = true;
+            return;
+        }
         in.insert(in.end(), chunk, chunk + got);
         while (in.size() >= 4) {
             const std::size_t length = std::size_t{in[1]} << 16 | std::size_t{in[2]} << 8 | in[3];

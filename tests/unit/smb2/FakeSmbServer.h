@@ -60,6 +60,7 @@ struct Record {
     int relatedCompounds = 0;
     std::size_t mostTrees = 0;
     bool signedSession = false;
+    bool hungUp = false; // the client closed the connection
 };
 
 class Server {
