@@ -40,6 +40,11 @@ bench_servers() {
     local hosts network
     # shellcheck disable=SC2016
     read -r hosts network < <("$lab" exec bash -c 'echo "$VNLAB_HOSTS $VNLAB_NETWORK"')
-    awk -F'\t' -v net="$network" '!/^#/ && $7 == net && ($5 == "master" || $5 == "member") { print $1, $3 }' "$hosts"
+    # A server announced by DNS-SD alone goes by its multicast DNS name, in lower case.
+    awk -F'\t' -v net="$network" '!/^#/ && $7 == net && ($5 == "master" || $5 == "member" || $5 == "modern") {
+        name = $1
+        if ($9 ~ /avahi/ && $9 !~ /wsdd/) name = tolower(name)
+        print name, $3
+    }' "$hosts"
 }
 bench_searched_shares() { awk -F'\t' '!/^#/ && $2 == "Disk" && $1 !~ /\$$/ { print $1 }' "$top/tools/lab/shares.tsv"; }

@@ -42,6 +42,7 @@ platform::HostVisit visitOf(const fake::Server& server) {
 
 std::vector<std::string> names(const std::vector<platform::SmbFileEntry>& entries) {
     std::vector<std::string> out;
+    out.reserve(entries.size());
     for (const platform::SmbFileEntry& entry : entries) out.push_back(entry.name);
     return out;
 }

@@ -27,7 +27,7 @@ public:
         return std::make_shared<FolderEntries>(found->second);
     }
     void expect(const std::string& host, const std::vector<std::string>& folders) override {
-        for (const std::string& folder : folders) expected.push_back(host + "|" + folder);
+        for (const std::string& folder : folders) expected.push_back(std::string(host).append("|").append(folder));
     }
     std::map<std::string, int> reads;
     std::vector<std::string> expected;
