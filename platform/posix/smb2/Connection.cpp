@@ -337,11 +337,11 @@ bool Connection::sendStep(const Step& step) {
         expect(channel_.send({{Command::Close, closeRequest(step.handle), step.treeId}}), {{Expect::Kind::Close}});
         return true;
     case Step::Kind::DisconnectTree:
-        expect(channel_.send({{Command::TreeDisconnect, treeDisconnectRequest(), step.treeId}}),
+        expect(channel_.send({{Command::TreeDisconnect, emptyRequest(), step.treeId}}),
                {{Expect::Kind::TreeDisconnect}});
         return true;
     case Step::Kind::Logoff:
-        expect(channel_.send({{Command::Logoff, logoffRequest()}}), {{Expect::Kind::Logoff}});
+        expect(channel_.send({{Command::Logoff, emptyRequest()}}), {{Expect::Kind::Logoff}});
         return true;
     }
     return true;

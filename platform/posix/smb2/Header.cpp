@@ -74,4 +74,12 @@ std::optional<std::vector<ByteView>> splitCompound(ByteView frame) {
     return messages;
 }
 
+Bytes emptyRequest() {
+    Bytes body;
+    ByteWriter out(body);
+    out.u16(4);
+    out.u16(0);
+    return body;
+}
+
 } // namespace platform::smb2

@@ -57,6 +57,9 @@ void writeHeader(ByteWriter& out, const Header& header);
 bool isSmb1(ByteView frame);
 bool isTransformed(ByteView frame);
 
+// The body of a request that carries nothing but its size: TREE_DISCONNECT and LOGOFF.
+Bytes emptyRequest();
+
 // The header at the start of `message`: nothing when it is short, not SMB2 or not a reply.
 std::optional<Header> parseReplyHeader(ByteView message);
 

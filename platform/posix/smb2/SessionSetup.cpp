@@ -33,12 +33,4 @@ std::optional<SessionSetupReply> parseSessionSetupReply(ByteView message) {
     return reply;
 }
 
-Bytes logoffRequest() {
-    Bytes body;
-    ByteWriter out(body);
-    out.u16(4);
-    out.u16(0);
-    return body;
-}
-
 } // namespace platform::smb2

@@ -23,6 +23,5 @@ struct SessionSetupReply {
 
 std::optional<SessionSetupReply> parseSessionSetupReply(ByteView message);
 
-Bytes logoffRequest();
 
 } // namespace platform::smb2

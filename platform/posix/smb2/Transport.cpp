@@ -22,6 +22,18 @@ Failure connectionFailure(int error) {
     return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH ? Failure::NoAnswer : Failure::Refused;
 }
 
+// Waits until `fd` has one of `events` or `deadline` passes: the events that came.
+Outcome<short> waitFor(int fd, short events, Deadline deadline) {
+    for (;;) {
+        pollfd waiting{fd, events, 0};
+        const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Failure::Refused;
+        if (ready > 0) return waiting.revents;
+        if (Clock::now() >= deadline) return Failure::NoAnswer;
+    }
+}
+
 } // namespace
 
 Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) {
@@ -31,17 +43,8 @@ Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) 
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) return connectionFailure(errno);
-        for (;;) {
-            pollfd waiting{socket.get(), POLLOUT, 0};
-            const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return Failure::Refused;
-            if (ready == 0) {
-                if (Clock::now() < deadline) continue;
-                return Failure::NoAnswer;
-            }
-            break;
-        }
+        const Outcome<short> ready = waitFor(socket.get(), POLLOUT, deadline);
+        if (!ready.ok()) return ready.failure();
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Failure::Refused;
@@ -98,15 +101,10 @@ Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
     for (;;) {
         if (std::optional<Outcome<Bytes>> frame = frameReady(limit)) return std::move(*frame);
         if (!flush()) return Failure::Refused;
-        pollfd waiting{socket_.get(), static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
-        const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return Failure::Refused;
-        if (ready == 0) {
-            if (Clock::now() < deadline) continue;
-            return Failure::NoAnswer;
-        }
-        if (!(waiting.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const Outcome<short> ready =
+            waitFor(socket_.get(), static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), deadline);
+        if (!ready.ok()) return ready.failure();
+        if (!(ready.value() & (POLLIN | POLLHUP | POLLERR))) continue;
         if (inUsed_ > 0) {
             in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inUsed_));
             inUsed_ = 0;

@@ -28,12 +28,4 @@ std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message) {
     return reply;
 }
 
-Bytes treeDisconnectRequest() {
-    Bytes body;
-    ByteWriter out(body);
-    out.u16(4);
-    out.u16(0);
-    return body;
-}
-
 } // namespace platform::smb2

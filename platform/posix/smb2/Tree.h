@@ -1,5 +1,5 @@
 #pragma once
-// TREE_CONNECT to a share of the session, and TREE_DISCONNECT.
+// TREE_CONNECT to a share of the session (TREE_DISCONNECT is an empty request).
 #include "platform/posix/smb2/ByteCodec.h"
 
 #include <cstdint>
@@ -32,6 +32,5 @@ struct TreeConnectReply {
 
 std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message);
 
-Bytes treeDisconnectRequest();
 
 } // namespace platform::smb2
