@@ -34,6 +34,15 @@ bench_median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] 
 
 bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
 
+# The first of our runs (servers and caches cold) against the median of the later ones.
+bench_cold_warm() { # TIME...
+    local first=$1
+    shift
+    local warm
+    warm=$(printf '%s\n' "$@" | bench_median)
+    echo "cold: first round $first s, warm: median of the later rounds $warm s, cold/warm=$(bench_ratio "$first" "$warm")"
+}
+
 # The lab servers of the network the benchmarks run in (the hosts table and network that
 # lab exec names), as "NAME ADDRESS" lines, and the disk shares that a search visits.
 bench_servers() {
