@@ -12,8 +12,8 @@ DnsRecord ptr(const DnsName& instance) { return {smbServiceType(), DNS_TYPE_PTR,
 DnsRecord srv(const DnsName& instance, const DnsName& host) { return {instance, DNS_TYPE_SRV, host, 445, {}}; }
 DnsRecord a(const DnsName& host, Ipv4Address address) { return {host, DNS_TYPE_A, {}, 0, address}; }
 
-const DnsName kInstance{"My NAS", "_smb", "_tcp", "local"};
-const DnsName kHost{"nas", "local"};
+DnsName myNas() { return {"My NAS", "_smb", "_tcp", "local"}; }
+DnsName nasHost() { return {"nas", "local"}; }
 
 TEST(DnsSdBrowse, RecordedAnswersGiveTheirServers) {
     DnsSdBrowse browse;
@@ -26,14 +26,14 @@ TEST(DnsSdBrowse, RecordedAnswersGiveTheirServers) {
 
 TEST(DnsSdBrowse, AsksForWhatIsMissingOnce) {
     DnsSdBrowse browse;
-    browse.add({ptr(kInstance), ptr(kInstance)});
-    EXPECT_EQ(browse.openQuestions(), (std::vector<DnsQuestion>{{kInstance, DNS_TYPE_SRV}}));
+    browse.add({ptr(myNas()), ptr(myNas())});
+    EXPECT_EQ(browse.openQuestions(), (std::vector<DnsQuestion>{{myNas(), DNS_TYPE_SRV}}));
     EXPECT_TRUE(browse.hosts().empty());
     // Two instances on one host: one question for its address.
     const DnsName second{"Other", "_smb", "_tcp", "local"};
-    browse.add({ptr(second), srv(kInstance, kHost), srv(second, {"NAS", "local"})});
-    EXPECT_EQ(browse.openQuestions(), (std::vector<DnsQuestion>{{kHost, DNS_TYPE_A}}));
-    browse.add({a(kHost, {10, 0, 0, 5})});
+    browse.add({ptr(second), srv(myNas(), nasHost()), srv(second, {"NAS", "local"})});
+    EXPECT_EQ(browse.openQuestions(), (std::vector<DnsQuestion>{{nasHost(), DNS_TYPE_A}}));
+    browse.add({a(nasHost(), {10, 0, 0, 5})});
     EXPECT_TRUE(browse.openQuestions().empty());
     EXPECT_EQ(browse.hosts(), (std::vector<DiscoveredHost>{{"nas", HostGroupKind::Workgroup, "", {10, 0, 0, 5}}}));
 }
@@ -41,7 +41,7 @@ TEST(DnsSdBrowse, AsksForWhatIsMissingOnce) {
 TEST(DnsSdBrowse, KeepsToSmbAndToSafeNames) {
     DnsSdBrowse browse;
     const DnsName printer{"Printer", "_ipp", "_tcp", "local"};
-    browse.add({{{"_ipp", "_tcp", "local"}, DNS_TYPE_PTR, printer, 0, {}}, srv(printer, kHost), a(kHost, {10, 0, 0, 5})});
+    browse.add({{{"_ipp", "_tcp", "local"}, DNS_TYPE_PTR, printer, 0, {}}, srv(printer, nasHost()), a(nasHost(), {10, 0, 0, 5})});
     EXPECT_TRUE(browse.hosts().empty());
     const DnsName slashed{"x", "_smb", "_tcp", "local"};
     browse.add({ptr(slashed), srv(slashed, {"a\\b", "local"}), a({"a\\b", "local"}, {10, 0, 0, 6})});

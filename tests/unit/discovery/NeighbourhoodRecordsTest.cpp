@@ -8,6 +8,7 @@ namespace {
 
 std::vector<std::string> names(const std::vector<ResourceRecord>& records) {
     std::vector<std::string> out;
+    out.reserve(records.size());
     for (const ResourceRecord& r : records) out.push_back(r.remoteName.value_or("<none>"));
     return out;
 }

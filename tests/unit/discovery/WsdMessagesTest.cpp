@@ -35,7 +35,7 @@ std::string probeMatch(const std::string& address, const std::string& xaddrs = "
            (xaddrs.empty() ? "" : "<d:XAddrs>" + xaddrs + "</d:XAddrs>") + "</d:ProbeMatch>";
 }
 
-const std::string kProbeMatches = "http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches";
+constexpr const char* kProbeMatches = "http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches";
 
 TEST(WsdMessages, ProbeAsksForDevicesOnlyWithTheDevicesPrefixBound) {
     const std::string probe = wsdProbe("urn:uuid:1");
