@@ -25,7 +25,9 @@ public:
     void start() override {
         if (started_) sources_.start();
     }
-    const DiscoveryResults& results() override { return sources_.results(); }
+    const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) override {
+        return sources_.results(meanwhile);
+    }
 
 private:
     WSADATA data_{};

@@ -148,9 +148,13 @@ std::uint32_t Win32NetworkEnumeration::openEnum(std::uint32_t scope, std::uint32
     if (ours != Ours::No) {
         std::vector<ResourceRecord> records;
         switch (ours) {
-        case Ours::WsdProvider: records = neighbourhood_.wsDiscoveryGroups(discovery_->results(), *given_, *learned_); break;
+        case Ours::WsdProvider:
+            records = neighbourhood_.wsDiscoveryGroups(discovery_->results({}), *given_, *learned_);
+            break;
         case Ours::WsdGroup: records = neighbourhood_.wsDiscoveryServers(container->lpRemoteName); break;
-        case Ours::DnsSdProvider: records = neighbourhood_.dnsSdDomains(discovery_->results(), *given_, *learned_); break;
+        case Ours::DnsSdProvider:
+            records = neighbourhood_.dnsSdDomains(discovery_->results({}), *given_, *learned_);
+            break;
         case Ours::DnsSdGroup:
             if (std::string_view(container->lpRemoteName) != DNSSD_DOMAIN_NAME) return ERROR_BAD_NETPATH;
             records = neighbourhood_.dnsSdServers();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 using namespace platform;
 
@@ -50,20 +51,56 @@ TEST(DiscoverySources, EachSourceFindsItsHosts) {
     const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
     const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     sources->start();
-    const DiscoveryResults& results = sources->results();
+    const DiscoveryResults& results = sources->results({});
     expectSameHosts(results.wsDiscovery, wsd, true);
     expectSameHosts(results.dnsSd, dnsSd, false);
     // Asked again, the same results at once, with nothing new on the wire.
-    EXPECT_EQ(&sources->results(), &results);
-    EXPECT_EQ(sources->results().wsDiscovery.size(), wsd.size());
+    EXPECT_EQ(&sources->results({}), &results);
+    EXPECT_EQ(sources->results({}).wsDiscovery.size(), wsd.size());
+}
+
+TEST(DiscoverySources, WorkDoneWhileTheWindowIsOpenCostsNoHost) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
+    const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
+    struct Case {
+        const char* name;
+        DiscoveryMeanwhile work;
+    };
+    const std::vector<Case> cases = {
+        {"every step takes all the time it is given",
+         [](Clock::time_point until, const DiscoveryResults&) {
+             std::this_thread::sleep_until(until);
+             return true;
+         }},
+        {"the first step holds the thread past the window",
+         [first = true](Clock::time_point, const DiscoveryResults&) mutable {
+             if (first) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+             first = false;
+             return false;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+        sources->start();
+        std::size_t soFar = 0;
+        const DiscoveryResults& results = sources->results([&](Clock::time_point until, const DiscoveryResults& found) {
+            soFar = std::max(soFar, found.wsDiscovery.size() + found.dnsSd.size());
+            return c.work(until, found);
+        });
+        SCOPED_TRACE(c.name);
+        expectSameHosts(results.wsDiscovery, wsd, true);
+        expectSameHosts(results.dnsSd, dnsSd, false);
+        EXPECT_LE(soFar, wsd.size() + dnsSd.size());
+    }
 }
 
 TEST(DiscoverySources, AWalkAsksAgain) {
     const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     for (int walk = 0; walk < 2; ++walk) {
         sources->start();
-        EXPECT_FALSE(sources->results().wsDiscovery.empty()) << "walk " << walk;
-        EXPECT_FALSE(sources->results().dnsSd.empty()) << "walk " << walk;
+        EXPECT_FALSE(sources->results({}).wsDiscovery.empty()) << "walk " << walk;
+        EXPECT_FALSE(sources->results({}).dnsSd.empty()) << "walk " << walk;
     }
 }
 
@@ -82,7 +119,7 @@ TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
     auto learned = std::make_shared<LearnedAddresses>();
     const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     sources->start();
-    for (const auto* found : {&sources->results().wsDiscovery, &sources->results().dnsSd})
+    for (const auto* found : {&sources->results({}).wsDiscovery, &sources->results({}).dnsSd})
         for (const DiscoveredHost& host : *found) learned->learn(host.name, host.address);
     PosixHostLookup afterWalk(learned);
     PosixHostLookup beforeAnyWalk;

@@ -82,7 +82,7 @@ TEST(Win32LanguageModule, LoadsOnlyFromTheProgramsFolderOrTheSystem) {
 struct GivenDiscovery final : platform::DiscoverySources {
     explicit GivenDiscovery(platform::DiscoveryResults given, int& starts) : given(std::move(given)), starts(starts) {}
     void start() override { ++starts; }
-    const platform::DiscoveryResults& results() override { return given; }
+    const platform::DiscoveryResults& results(const platform::DiscoveryMeanwhile&) override { return given; }
     platform::DiscoveryResults given;
     int& starts;
 };
@@ -114,7 +114,8 @@ TEST(Win32NetworkEnumeration, WithoutANetworkTheRootCannotBeOpenedAndNothingIsAs
     platform::win32::Win32NetworkEnumeration network(std::make_unique<GivenDiscovery>(platform::DiscoveryResults{}, starts),
                                                      std::make_shared<platform::LearnedAddresses>());
     std::unique_ptr<platform::ResourceEnumeration> enumeration;
-    EXPECT_EQ(network.openEnum(2, 0, 2, nullptr, enumeration), 1222u); // ERROR_NO_NETWORK
+    EXPECT_EQ(network.openEnum(2, 0, 2, nullptr, enumeration),
+              1222u); // ERROR_NO_NETWORK
     EXPECT_EQ(enumeration, nullptr);
     EXPECT_EQ(starts, 0);
 }

@@ -3,17 +3,31 @@
 #include <algorithm>
 
 namespace platform {
+namespace {
+
+// How long the clients' answers may wait unread while the caller works.
+constexpr auto kMeanwhileStep = std::chrono::milliseconds(250);
+
+} // namespace
 
 void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,
-                 DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough) {
+                 DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough,
+                 const PollMeanwhile& meanwhile) {
+    const DiscoveryClock::duration grace = std::max(graceEnd - windowEnd, DiscoveryClock::duration{});
     std::vector<net::PollEntry> entries;
     std::vector<std::size_t> firsts(clients.size() + 1);
     for (;;) {
         if (enough && enough()) return;
-        const DiscoveryClock::time_point now = DiscoveryClock::now();
+        DiscoveryClock::time_point now = DiscoveryClock::now();
         const bool busy = std::any_of(clients.begin(), clients.end(), [&](PollClient* c) { return c->busy(now); });
         const DiscoveryClock::time_point end = busy ? std::max(windowEnd, graceEnd) : windowEnd;
         if (now >= end) return;
+        bool more = false;
+        if (meanwhile && now < windowEnd) {
+            more = meanwhile(std::min(now + kMeanwhileStep, windowEnd));
+            now = DiscoveryClock::now();
+            graceEnd = std::max(graceEnd, now + grace);
+        }
         entries.clear();
         // The window's end matters even while the loop would wait out the grace.
         DiscoveryClock::time_point wake = now < windowEnd ? windowEnd : end;
@@ -23,7 +37,11 @@ void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_poin
             wake = std::min(wake, clients[i]->wakeUp());
         }
         firsts[clients.size()] = entries.size();
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, DiscoveryClock::duration{}));
+        // Work with more to do gets the thread back once the clients have had their
+        // turn.
+        const auto wait =
+            more ? std::chrono::milliseconds(0)
+                 : std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, DiscoveryClock::duration{}));
         if (!net::pollSockets(entries, static_cast<int>(wait.count()))) return;
         const DiscoveryClock::time_point after = DiscoveryClock::now();
         for (std::size_t i = 0; i < clients.size(); ++i)

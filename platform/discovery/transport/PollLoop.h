@@ -28,9 +28,17 @@ public:
     virtual DiscoveryClock::time_point wakeUp() const { return DiscoveryClock::time_point::max(); }
 };
 
-// Runs the loop until `windowEnd`, then while a client is busy until `graceEnd`;
-// at once when `enough` (if given) says so.
+// The caller's own work done in steps inside the loop: given the moment by which to
+// hand the thread back, says whether it has more to do at once.
+using PollMeanwhile = std::function<bool(DiscoveryClock::time_point until)>;
+
+// Runs the loop until `windowEnd`, then while a client is busy until `graceEnd`; at
+// once when `enough` (if given) says so. `meanwhile` (if given) gets the thread between
+// the clients' I/O while the window is open, a quarter of a second at a time; a step
+// that runs late costs the clients no answer: what came in meanwhile is read, and
+// exchanges under way get their grace from the step's end.
 void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,
-                 DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough = {});
+                 DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough = {},
+                 const PollMeanwhile& meanwhile = {});
 
 } // namespace platform

@@ -23,15 +23,24 @@ void SocketDiscoverySources::start() {
     mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(interfaces);
 }
 
-const DiscoveryResults& SocketDiscoverySources::results() {
+const DiscoveryResults& SocketDiscoverySources::results(const DiscoveryMeanwhile& meanwhile) {
     if (!wsd_) return results_;
     std::vector<PollClient*> clients{wsd_.get()};
     if (desktop_) clients.push_back(desktop_.get());
     if (mdns_) clients.push_back(mdns_.get());
     const DiscoveryClock::time_point windowEnd = started_ + window_.collect;
-    runPollLoop(clients, windowEnd, std::max(windowEnd, DiscoveryClock::now()) + window_.grace);
-    results_.wsDiscovery = wsd_->hosts();
-    results_.dnsSd = desktop_ ? desktop_->hosts() : mdns_->hosts();
+    const auto collect = [this] {
+        results_.wsDiscovery = wsd_->hosts();
+        results_.dnsSd = desktop_ ? desktop_->hosts() : mdns_->hosts();
+    };
+    PollMeanwhile step;
+    if (meanwhile)
+        step = [&](DiscoveryClock::time_point until) {
+            collect();
+            return meanwhile(until, results_);
+        };
+    runPollLoop(clients, windowEnd, std::max(windowEnd, DiscoveryClock::now()) + window_.grace, {}, step);
+    collect();
     // The sockets and the desktop's connection go now; the results stay for the walk.
     wsd_.reset();
     desktop_.reset();

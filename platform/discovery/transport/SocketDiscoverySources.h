@@ -40,7 +40,7 @@ public:
     SocketDiscoverySources& operator=(const SocketDiscoverySources&) = delete;
 
     void start() override;
-    const DiscoveryResults& results() override;
+    const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) override;
 
 private:
     std::unique_ptr<XmlParser> xml_;

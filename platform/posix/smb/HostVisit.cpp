@@ -101,6 +101,12 @@ int HostVisit::noted(int error) {
 }
 
 int HostVisit::listShares(std::vector<SmbEntry>& entries) {
+    if (sharesAhead_) {
+        const int error = sharesAhead_->first;
+        entries = std::move(sharesAhead_->second);
+        sharesAhead_.reset();
+        return error;
+    }
     if (const int error = refusal()) return error;
     // The port that answered the probe, so libsmbclient tries no other first.
     if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
@@ -112,6 +118,13 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
             if (shareResourceType(entry) == RESOURCETYPE_DISK) diskShares_.push_back(entry.name);
     }
     return noted(error);
+}
+
+void HostVisit::listSharesAhead() {
+    std::vector<SmbEntry> entries;
+    const int error = listShares(entries);
+    shares_.reset();
+    sharesAhead_.emplace(error, std::move(entries));
 }
 
 smb2::Connection* HostVisit::engine() {

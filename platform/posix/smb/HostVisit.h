@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     // The host's shares. 0, or the errno of the failure: ECONNREFUSED when no SMB
     // server is there, ETIMEDOUT when the host has gone silent.
     int listShares(std::vector<SmbEntry>& entries);
+    // Lists the shares before the scan asks, keeps the outcome for its next listShares
+    // and closes the connection it took: a visit ahead holds no connection while it
+    // waits.
+    void listSharesAhead();
     // The entries of `folder` (SHARE\dir\, with backslashes or slashes). Reading a
     // share's top folder starts listing the top folders of the next disk shares of the
     // share list, so that a search of every share does not wait on each in turn.
@@ -83,6 +88,8 @@ private:
     std::deque<std::string> expected_;
     // The disk shares in the order the share list gave them.
     std::vector<std::string> diskShares_;
+    // The share list read ahead (0 or the errno, and the shares), until the scan asks.
+    std::optional<std::pair<int, std::vector<SmbEntry>>> sharesAhead_;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/posix/smb/SmbUrl.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -75,6 +76,10 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             // A walk begins.
             given_.clear();
             learned_->clear();
+            browsed_.clear();
+            nextAhead_ = 0;
+            discoveredAhead_.clear();
+            session_->endLookAhead();
             discovery_->start();
             records = {providerRecord(), sourceProviderRecord(WSD_PROVIDER_NAME),
                        sourceProviderRecord(DNSSD_PROVIDER_NAME)};
@@ -85,7 +90,10 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             // The browse list lists a server under each workgroup that reports it, as
             // Windows does; the sources after it leave out what it gave.
             for (const ResourceRecord& server : records)
-                if (server.remoteName) given_.give(server.remoteName->substr(2), std::nullopt);
+                if (server.remoteName) {
+                    given_.give(server.remoteName->substr(2), std::nullopt);
+                    browsed_.push_back(server.remoteName->substr(2));
+                }
         }
         keepAlive = std::move(browsing);
         break;
@@ -109,7 +117,8 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
                                                      std::vector<ResourceRecord>& records) {
     const bool wsd = target.source == NetSource::WsDiscovery;
     if (target.kind == ContainerKind::Provider) {
-        const DiscoveryResults& results = discovery_->results();
+        const DiscoveryResults& results =
+            discovery_->results([this](auto until, const DiscoveryResults& soFar) { return visitAhead(until, soFar); });
         records = wsd ? neighbourhood_.wsDiscoveryGroups(results, given_, *learned_)
                       : neighbourhood_.dnsSdDomains(results, given_, *learned_);
         return NO_ERROR;
@@ -121,6 +130,22 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
     if (target.name != DNSSD_DOMAIN_NAME) return ERROR_BAD_NETPATH;
     records = neighbourhood_.dnsSdServers();
     return NO_ERROR;
+}
+
+bool SmbNetworkEnumeration::visitAhead(std::chrono::steady_clock::time_point until, const DiscoveryResults& soFar) {
+    if (nextAhead_ < browsed_.size()) {
+        session_->visitAhead(browsed_[nextAhead_++], until);
+        return true;
+    }
+    for (const std::vector<DiscoveredHost>* hosts : {&soFar.wsDiscovery, &soFar.dnsSd})
+        for (const DiscoveredHost& host : *hosts) {
+            in_addr address{};
+            std::memcpy(&address.s_addr, host.address.data(), sizeof address.s_addr);
+            if (!discoveredAhead_.insert(address.s_addr).second) continue;
+            session_->visitAhead(address, until);
+            return true;
+        }
+    return false;
 }
 
 } // namespace platform

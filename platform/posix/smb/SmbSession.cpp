@@ -4,6 +4,7 @@
 #include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/smb/SmbFailureOf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,9 @@ using std::chrono::milliseconds;
 // answers in milliseconds; a lossy link sends a lost segment again within a second);
 // one that keeps answering slowly gets up to three seconds for the probe.
 constexpr ProbeWaits kProbeWaits{milliseconds(1500), milliseconds(3000)};
+// Visits ahead wait for the scan with their share lists only; a walk of a large network
+// reads ahead no further than this many hosts.
+constexpr std::size_t kHostsAhead = 64;
 
 } // namespace
 
@@ -66,6 +70,9 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     const in_addr in = *address;
     std::erase_if(visits_, [](const auto& entry) { return entry.second.expired(); });
     std::shared_ptr<HostVisit> visit = visits_[in.s_addr].lock();
+    // The scan takes up a visit ahead: from now on it lives as long as the scan needs
+    // it.
+    ahead_.erase(in.s_addr);
     if (!visit) {
         visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits),
                                             chooseLogin(kerberosPrincipal(), fileLogin_));
@@ -75,6 +82,27 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     recent_ = visit;
     return visit;
 }
+
+void SmbSession::visitAhead(const std::string& host, std::chrono::steady_clock::time_point until) {
+    if (const std::optional<in_addr> address = addressOf(host)) visitAhead(*address, until);
+}
+
+void SmbSession::visitAhead(in_addr address, std::chrono::steady_clock::time_point until) {
+    const auto found = visits_.find(address.s_addr);
+    if (found != visits_.end() && !found->second.expired()) return;
+    const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+    if (ahead_.size() >= kHostsAhead || left <= milliseconds(0)) return;
+    const SmbProbe answer =
+        probeSmbServer(address, {std::min(kProbeWaits.silence, left), std::min(kProbeWaits.limit, left)});
+    // A host that did not answer in time is probed again by the scan, with every wait.
+    if (answer.answer != SmbAnswer::Answers) return;
+    auto visit = std::make_shared<HostVisit>(address, answer, chooseLogin(kerberosPrincipal(), fileLogin_));
+    visit->listSharesAhead();
+    ahead_[address.s_addr] = visit;
+    visits_[address.s_addr] = visit;
+}
+
+void SmbSession::endLookAhead() { ahead_.clear(); }
 
 std::shared_ptr<HostVisit> SmbSession::visitUnderWay(const std::string& host) {
     const std::optional<in_addr> address = addressOf(host);

@@ -15,6 +15,7 @@
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,14 @@ public:
     std::shared_ptr<HostVisit> visit(const std::string& host);
     // The visit of `host` under way, if there is one; begins none.
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
+    // Visits `host` before the scan gets to it: a probe that must answer by `until`,
+    // and where the server answers, its share list, kept with the visit for the scan's
+    // visit(). The visit ahead holds no connection while it waits for the scan.
+    void visitAhead(const std::string& host, std::chrono::steady_clock::time_point until);
+    // The same for a host known by its address (one a discovery source found).
+    void visitAhead(in_addr address, std::chrono::steady_clock::time_point until);
+    // Forgets the visits ahead that the scan did not take up (a new walk begins).
+    void endLookAhead();
     // Keeps the visit going while the holder lives (an open enumeration of the host's
     // shares) and ends it with the holder.
     std::shared_ptr<const void> stay(std::shared_ptr<HostVisit> visit);
@@ -62,6 +71,8 @@ private:
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.
     std::shared_ptr<HostVisit> recent_;
+    // Visits ahead that wait for the scan, by address.
+    std::map<std::uint32_t, std::shared_ptr<HostVisit>> ahead_;
 };
 
 } // namespace platform

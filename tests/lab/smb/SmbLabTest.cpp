@@ -9,6 +9,7 @@
 #include "platform/posix/smb/SmbNetworkEnumeration.h"
 #include "platform/posix/smb/SmbSession.h"
 #include "platform/posix/smb/SmbWildcardListing.h"
+#include "tests/lab/LabConnections.h"
 #include "tests/lab/LabHosts.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,44 @@ TEST_F(Lab, TheWalkFindsEveryServerOncePerWorkgroup) {
     for (auto& [group, names] : found) std::sort(names.begin(), names.end());
     for (auto& [group, names] : expected) std::sort(names.begin(), names.end());
     EXPECT_EQ(found, expected);
+}
+
+TEST_F(Lab, TheWalkVisitsItsServersAheadAndLeavesNoConnectionOpen) {
+    // A window long enough for every server even on a loaded machine with servers that
+    // start their RPC services on the first share list (most of a second each).
+    platform::SmbNetworkEnumeration walker{
+        session, platform::makePosixDiscoverySources({std::chrono::seconds(10), std::chrono::milliseconds(200)}),
+        std::make_shared<platform::LearnedAddresses>()};
+    const Enumerated top = enumerate(walker, nullptr, 0, platform::RESOURCEUSAGE_CONTAINER);
+    ASSERT_EQ(top.result, platform::NO_ERROR);
+    for (const NetResource& provider : top.records) {
+        const Enumerated groups = enumerate(walker, &provider, 0, platform::RESOURCEUSAGE_CONTAINER);
+        for (const NetResource& group : groups.records)
+            EXPECT_EQ(enumerate(walker, &group, 0, platform::RESOURCEUSAGE_CONTAINER).result, platform::NO_ERROR);
+    }
+    // The walk is over: its browse connections are closed, and the visits ahead wait
+    // with their share lists only.
+    EXPECT_EQ(lab::establishedWith(445, false) + lab::establishedWith(139, false), 0);
+
+    const std::vector<LabHost> listing = labHosts({"master", "member", "modern"});
+    ASSERT_FALSE(listing.empty());
+    for (const LabHost& host : labHosts({"master", "member", "modern", "login"}))
+        EXPECT_NE(session->visitUnderWay(host.address), nullptr) << host.name << " was not visited ahead";
+    // The scan takes up the share lists read ahead: the same shares as a visit of its
+    // own.
+    for (const LabHost& host : listing) {
+        const std::string remote = "\\\\" + host.address;
+        NetResource container;
+        container.lpRemoteName = remote.c_str();
+        const Enumerated shares = enumerate(walker, &container, platform::RESOURCETYPE_ANY,
+                                            platform::RESOURCEUSAGE_CONNECTABLE | platform::RESOURCEUSAGE_CONTAINER);
+        ASSERT_EQ(shares.result, platform::NO_ERROR) << remote;
+        std::vector<std::string> names;
+        for (const NetResource& share : shares.records) names.push_back(text(share.lpRemoteName));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{remote + "\\DOCS", remote + "\\LASER", remote + "\\PUBLIC"}));
+    }
+    EXPECT_EQ(lab::establishedWith(445, false) + lab::establishedWith(139, false), 0);
 }
 
 TEST_F(Lab, AHostListsItsSharesOfTheRequestedType) {

@@ -4,6 +4,7 @@
 // tests/lab/smb2/servers run): a signed user session of every dialect, the cases that
 // fall back to libsmbclient, and a server with 2,000 shares.
 #include "platform/posix/smb2/Connection.h"
+#include "tests/lab/LabConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -105,23 +106,6 @@ Walk walk(Connection& connection, const std::string& share) {
     return result;
 }
 
-// TCP connections in this network namespace that are established with `port` at one end
-// (remote for the lab's servers, local for our own servers, which share our namespace).
-int establishedWith(std::uint16_t port, bool local) {
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    std::getline(in, line);
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, localAddress, remoteAddress, state;
-        fields >> slot >> localAddress >> remoteAddress >> state;
-        const std::string& address = local ? localAddress : remoteAddress;
-        if (state == "01" && std::stoul(address.substr(address.find(':') + 1), nullptr, 16) == port) ++count;
-    }
-    return count;
-}
-
 std::unique_ptr<Connection> connect(const std::string& address, std::uint16_t port, const Credentials& credentials) {
     Outcome<std::unique_ptr<Connection>> connection = Connection::connect(address, port, credentials, Clock::now() + 5s);
     if (!connection.ok()) {
@@ -175,7 +159,7 @@ TEST_F(Smb2Lab, ListsEveryFolderOfEveryDiskShareOverOneConnectionPerServer) {
                 ASSERT_FALSE(found.failure) << share << ": " << describe(*found.failure);
                 EXPECT_EQ(found.items, described(share)) << share;
                 EXPECT_EQ(found.withoutDots, 0) << share;
-                EXPECT_EQ(establishedWith(445, false), 1) << "one connection to the server";
+                EXPECT_EQ(lab::establishedWith(445, false), 1) << "one connection to the server";
                 EXPECT_LE(connection->trees(), 2u);
                 folders += found.folders;
             }
@@ -315,7 +299,7 @@ TEST_F(Smb2Servers, ListsTheTopFolderOfTwoThousandSharesOverOneConnection) {
         const Outcome<Entries> listed = connection->take(current, Clock::now() + 10s);
         ASSERT_TRUE(listed.ok()) << i << ": " << describe(listed.failure());
         ASSERT_EQ(listed.value().size(), 4u) << i;
-        if (i % 100 == 0) mostConnections = std::max(mostConnections, establishedWith(many, true));
+        if (i % 100 == 0) mostConnections = std::max(mostConnections, lab::establishedWith(many, true));
         EXPECT_LE(connection->trees(), 4u);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

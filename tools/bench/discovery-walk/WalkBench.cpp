@@ -20,7 +20,7 @@ namespace {
 // Sources that find nothing: the walk as it was before them.
 struct NoSources final : platform::DiscoverySources {
     void start() override {}
-    const platform::DiscoveryResults& results() override { return none; }
+    const platform::DiscoveryResults& results(const platform::DiscoveryMeanwhile&) override { return none; }
     platform::DiscoveryResults none;
 };
 

@@ -5,6 +5,7 @@
 // seen while reading.
 #include "platform/posix/smb/SmbContext.h"
 #include "platform/posix/smb2/Connection.h"
+#include "tests/lab/LabConnections.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,22 +69,7 @@ double serversCpu() {
     return total;
 }
 
-// Established TCP connections to `port` here, and the processes of the server whose
-// configuration path holds `conf`.
-int connections(std::uint16_t port) {
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    std::getline(in, line);
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "01" && std::stoul(local.substr(local.find(':') + 1), nullptr, 16) == port) ++count;
-    }
-    return count;
-}
-
+// The processes of the server whose configuration path holds `conf`.
 int serverProcesses(const std::string& conf) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -99,13 +85,14 @@ struct Peaks {
     int processes = 0;
     int idleProcesses = serverProcesses("/many/smb.conf");
     void sample(std::uint16_t port) {
-        connections = std::max(connections, ::connections(port));
+        connections = std::max(connections, lab::establishedWith(port, true));
         processes = std::max(processes, serverProcesses("/many/smb.conf"));
     }
 };
 
 void report(const char* who, Clock::time_point start, double cpu, double servers, const Peaks& peaks, int ok) {
-    std::printf("%-18s %7.2f s wall, %5.2f s our CPU, %5.2f s servers' CPU, %d folders read, at most %d "
+    std::printf("%-18s %7.2f s wall, %5.2f s our CPU, %5.2f s servers' CPU, %d "
+                "folders read, at most %d "
                 "connection(s) and %d server processes (%d when idle)\n",
                 who, seconds(Clock::now() - start), ownCpu() - cpu, serversCpu() - servers, ok, peaks.connections,
                 peaks.processes, peaks.idleProcesses);
@@ -185,7 +172,8 @@ void bigFolder(std::uint16_t port) {
         theirTimes.push_back(seconds(Clock::now() - start));
         theirCount = entries.size();
     }
-    std::printf("folder of 10,000 files, median of 3: ours %.3f s (%zu entries), libsmbclient readdirplus2 %.3f s "
+    std::printf("folder of 10,000 files, median of 3: ours %.3f s (%zu entries), "
+                "libsmbclient readdirplus2 %.3f s "
                 "(%zu entries)\n",
                 median(ourTimes), ourCount, median(theirTimes), theirCount);
     std::printf("big_folder_ratio=%.2f\n", median(ourTimes) / median(theirTimes));
@@ -197,9 +185,11 @@ int main(int argc, char** argv) {
     const std::uint16_t port = static_cast<std::uint16_t>(std::atoi(argc > 1 ? argv[1] : "4458"));
     const int shares = std::atoi(argc > 2 ? argv[2] : "2000");
     const int batch = 100;
-    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each result as soon as it is measured
-    std::printf("top folders of %d shares on one server (libsmbclient: a fresh context every %d shares)\n", shares,
-                batch);
+    std::setvbuf(stdout, nullptr, _IOLBF,
+                 0); // each result as soon as it is measured
+    std::printf("top folders of %d shares on one server (libsmbclient: a fresh "
+                "context every %d shares)\n",
+                shares, batch);
     ours(port, shares, 1);
     const double ourTime = ours(port, shares, 3);
     const double theirTime = theirs(port, shares, batch);
