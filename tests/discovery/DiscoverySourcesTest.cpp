@@ -59,21 +59,24 @@ TEST(DiscoverySources, EachSourceFindsItsHosts) {
     EXPECT_EQ(sources->results({}).wsDiscovery.size(), wsd.size());
 }
 
-TEST(DiscoverySources, WorkDoneWhileTheWindowIsOpenCostsNoHost) {
+TEST(DiscoverySources, AWalkHeldUpBeforeOrDuringTheWindowLosesNoHost) {
     using Clock = std::chrono::steady_clock;
     const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
     const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
     struct Case {
         const char* name;
+        std::chrono::milliseconds heldBefore; // the walk's own work before it needs the results
         DiscoveryMeanwhile work;
     };
     const std::vector<Case> cases = {
-        {"every step takes all the time it is given",
+        {"the walk gets to the sources after the window has closed", std::chrono::milliseconds(1500),
+         [](Clock::time_point, const DiscoveryResults&) { return false; }},
+        {"every step takes all the time it is given", std::chrono::milliseconds(0),
          [](Clock::time_point until, const DiscoveryResults&) {
              std::this_thread::sleep_until(until);
              return true;
          }},
-        {"the first step holds the thread past the window",
+        {"the first step holds the thread past the window", std::chrono::milliseconds(0),
          [first = true](Clock::time_point, const DiscoveryResults&) mutable {
              if (first) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
              first = false;
@@ -83,6 +86,7 @@ TEST(DiscoverySources, WorkDoneWhileTheWindowIsOpenCostsNoHost) {
     for (const Case& c : cases) {
         const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
         sources->start();
+        std::this_thread::sleep_for(c.heldBefore);
         std::size_t soFar = 0;
         const DiscoveryResults& results = sources->results([&](Clock::time_point until, const DiscoveryResults& found) {
             soFar = std::max(soFar, found.wsDiscovery.size() + found.dnsSd.size());

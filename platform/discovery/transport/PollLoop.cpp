@@ -16,12 +16,14 @@ void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_poin
     const DiscoveryClock::duration grace = std::max(graceEnd - windowEnd, DiscoveryClock::duration{});
     std::vector<net::PollEntry> entries;
     std::vector<std::size_t> firsts(clients.size() + 1);
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (enough && enough()) return;
         DiscoveryClock::time_point now = DiscoveryClock::now();
         const bool busy = std::any_of(clients.begin(), clients.end(), [&](PollClient* c) { return c->busy(now); });
         const DiscoveryClock::time_point end = busy ? std::max(windowEnd, graceEnd) : windowEnd;
-        if (now >= end) return;
+        // A loop begun after its window (the caller was held up) still reads what came
+        // in meanwhile, and the exchanges that begins get their grace.
+        if (now >= end && !first) return;
         bool more = false;
         if (meanwhile && now < windowEnd) {
             more = meanwhile(std::min(now + kMeanwhileStep, windowEnd));

@@ -33,7 +33,8 @@ public:
 using PollMeanwhile = std::function<bool(DiscoveryClock::time_point until)>;
 
 // Runs the loop until `windowEnd`, then while a client is busy until `graceEnd`; at
-// once when `enough` (if given) says so. `meanwhile` (if given) gets the thread between
+// once when `enough` (if given) says so. Whenever it begins, the clients get at least
+// one turn to read what has come in. `meanwhile` (if given) gets the thread between
 // the clients' I/O while the window is open, a quarter of a second at a time; a step
 // that runs late costs the clients no answer: what came in meanwhile is read, and
 // exchanges under way get their grace from the step's end.

@@ -23,7 +23,7 @@ struct TickingSource : PollClient {
         if (exchangeFrom && !answerAt && now >= *exchangeFrom) answerAt = now + answerAfter;
         if (answerAt && now >= *answerAt) answered = true;
     }
-    bool busy(Time) const override { return exchangeFrom && !answered; }
+    bool busy(Time) const override { return answerAt && !answered; }
     Time wakeUp() const override { return answerAt && !answered ? *answerAt : DiscoveryClock::now() + tick; }
 
     DiscoveryClock::duration tick;
@@ -85,6 +85,18 @@ TEST(PollLoop, AStepThatRunsPastTheGraceLeavesTheExchangesUnderWayTheirGrace) {
     EXPECT_TRUE(source.answered);
     EXPECT_LT(DiscoveryClock::now(),
               stepEnd + 200ms + 500ms); // bounded: the grace and a margin
+}
+
+TEST(PollLoop, ALoopBegunAfterItsWindowStillReadsWhatCameIn) {
+    TickingSource source(20ms);
+    PollClient* clients[] = {&source};
+    const Time now = DiscoveryClock::now();
+    // The answers came in while the caller was busy elsewhere: the exchange they begin
+    // gets the grace.
+    source.exchangeFrom = now - 1s;
+    runPollLoop(clients, now - 500ms, now + 200ms);
+    EXPECT_FALSE(source.turns.empty());
+    EXPECT_TRUE(source.answered);
 }
 
 TEST(PollLoop, WithoutWorkTheLoopEndsWithTheWindow) {
