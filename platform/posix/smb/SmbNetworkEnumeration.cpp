@@ -70,10 +70,9 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
         }
         [[fallthrough]];
     case ContainerKind::Root: {
-        std::shared_ptr<SmbContext> browsing = session_->browsing();
-        if (!browsing) return ERROR_NO_NETWORK;
         if (target.kind == ContainerKind::Root) {
-            // A walk begins.
+            // A walk begins. The discovery window opens first: it runs while
+            // libsmbclient sets up its context.
             given_.clear();
             learned_->clear();
             browsed_.clear();
@@ -84,6 +83,8 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             records = {providerRecord(), sourceProviderRecord(WSD_PROVIDER_NAME),
                        sourceProviderRecord(DNSSD_PROVIDER_NAME)};
         }
+        std::shared_ptr<SmbContext> browsing = session_->browsing();
+        if (!browsing) return ERROR_NO_NETWORK;
         if (target.kind == ContainerKind::Provider) result = workgroups(*browsing, records);
         if (target.kind == ContainerKind::Workgroup) {
             result = servers(*browsing, target.name, records);
