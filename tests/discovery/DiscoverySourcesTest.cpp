@@ -67,6 +67,7 @@ TEST(DiscoverySources, AWalkHeldUpBeforeOrDuringTheWindowLosesNoHost) {
         const char* name;
         std::chrono::milliseconds heldBefore; // the walk's own work before it needs the results
         DiscoveryMeanwhile work;
+        DiscoveryWindow window = {};
     };
     const std::vector<Case> cases = {
         {"the walk gets to the sources after the window has closed", std::chrono::milliseconds(1500),
@@ -82,9 +83,17 @@ TEST(DiscoverySources, AWalkHeldUpBeforeOrDuringTheWindowLosesNoHost) {
              first = false;
              return false;
          }},
+        // Each step the time of a share list from a server that has to start its RPC
+        // service first: WS-Discovery's metadata Gets are under way across steps.
+        {"every step takes most of a second, in a longer window", std::chrono::milliseconds(0),
+         [](Clock::time_point, const DiscoveryResults&) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(700));
+             return true;
+         },
+         {std::chrono::seconds(4), std::chrono::milliseconds(200)}},
     };
     for (const Case& c : cases) {
-        const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
+        const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources(c.window);
         sources->start();
         std::this_thread::sleep_for(c.heldBefore);
         std::size_t soFar = 0;

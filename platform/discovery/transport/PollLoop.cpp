@@ -27,7 +27,9 @@ void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_poin
         bool more = false;
         if (meanwhile && now < windowEnd) {
             more = meanwhile(std::min(now + kMeanwhileStep, windowEnd));
-            now = DiscoveryClock::now();
+            const DiscoveryClock::time_point back = DiscoveryClock::now();
+            for (PollClient* client : clients) client->held(back - now);
+            now = back;
             graceEnd = std::max(graceEnd, now + grace);
         }
         entries.clear();

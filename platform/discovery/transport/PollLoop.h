@@ -26,6 +26,9 @@ public:
     // When it wants to be called without I/O (a connection's deadline, a resend, the
     // moment it stops being busy).
     virtual DiscoveryClock::time_point wakeUp() const { return DiscoveryClock::time_point::max(); }
+    // The loop's thread was away for the given time doing the caller's work: the client
+    // had no turn meanwhile, so that time counts against none of its exchanges.
+    virtual void held(DiscoveryClock::duration) {}
 };
 
 // The caller's own work done in steps inside the loop: given the moment by which to

@@ -141,6 +141,13 @@ bool WsdSource::busy(DiscoveryClock::time_point now) const {
            std::any_of(fetches_.begin(), fetches_.end(), [](const auto& f) { return !f->done; });
 }
 
+void WsdSource::held(DiscoveryClock::duration away) {
+    // A Get waiting to connect, or whose answer came while the thread was away, is not
+    // dropped for lateness that was not its own.
+    for (const auto& fetch : fetches_)
+        if (!fetch->done) fetch->deadline += away;
+}
+
 DiscoveryClock::time_point WsdSource::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
     if (DiscoveryClock::now() < lastResolve_ + kResolveWait) wake = lastResolve_ + kResolveWait;

@@ -24,6 +24,7 @@ public:
     void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
     bool busy(DiscoveryClock::time_point now) const override;
     DiscoveryClock::time_point wakeUp() const override;
+    void held(DiscoveryClock::duration away) override;
 
     const std::vector<DiscoveredHost>& hosts() const { return exchange_.hosts(); }
 

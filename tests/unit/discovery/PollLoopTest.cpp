@@ -25,6 +25,7 @@ struct TickingSource : PollClient {
     }
     bool busy(Time) const override { return answerAt && !answered; }
     Time wakeUp() const override { return answerAt && !answered ? *answerAt : DiscoveryClock::now() + tick; }
+    void held(DiscoveryClock::duration away) override { heldFor += away; }
 
     DiscoveryClock::duration tick;
     std::vector<Time> turns;
@@ -32,6 +33,7 @@ struct TickingSource : PollClient {
     DiscoveryClock::duration answerAfter = 50ms;
     std::optional<Time> answerAt;
     bool answered = false;
+    DiscoveryClock::duration heldFor{};
 };
 
 struct Step {
@@ -60,9 +62,11 @@ TEST(PollLoop, TheCallersWorkRunsInShortStepsWhileTheWindowIsOpen) {
             EXPECT_LE(step.until, windowEnd) << more;
             EXPECT_LE(step.until, step.at + 250ms) << more;
         }
-        // The sources keep their turns between the steps, and work with nothing to do
-        // waits for the next turn instead of spinning.
+        // The sources keep their turns between the steps and are told how long each step
+        // kept the thread from them; work with nothing to do waits for the next turn
+        // instead of spinning.
         EXPECT_GE(source.turns.size(), steps.size() - 1) << more;
+        EXPECT_GE(source.heldFor, steps.size() * 30ms) << more;
         EXPECT_LT(steps.size(), 100u) << more;
     }
 }
