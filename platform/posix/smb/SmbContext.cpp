@@ -77,15 +77,14 @@ void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* 
     if (!login.domain.empty()) fill(workgroup, workgroupSize, login.domain);
 }
 
-std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port,
-                                               std::shared_ptr<const SmbLogin> login) {
-    const SmbLibrary* library = SmbLibrary::get();
-    if (!library) return nullptr;
-    const SmbLibrary& smb = *library;
+namespace {
+
+// A context with our settings, or null when libsmbclient cannot set one up.
+SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16_t port, bool kerberos,
+                      smbc_get_auth_data_with_context_fn authenticate) {
     SMBCCTX* context = smb.newContext();
     if (!context) return nullptr;
     // Kerberos only with a ticket: without one it would look for a KDC on the network.
-    const bool kerberos = login && login->kind == SmbLogin::Kind::Kerberos;
     smb.setOptionUseKerberos(context, kerberos ? 1 : 0);
     smb.setOptionFallbackAfterKerberos(context, 1);
     smb.setOptionUseCCache(context, kerberos ? 1 : 0);
@@ -96,22 +95,42 @@ std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint
     // The library's own messages must never mix with a program's results on stdout.
     smb.setOptionDebugToStderr(context, 1);
     smb.setDebug(context, 0);
-    if (!smb.initContext(context)) {
+    if (!smb.initContext(context) || !applyProtocols(smb, context, protocols)) {
         smb.freeContext(context, 1);
         return nullptr;
     }
-    if (!applyProtocols(smb, context, protocols)) {
-        smb.freeContext(context, 1);
-        return nullptr;
-    }
-    std::unique_ptr<SmbContext> made(new SmbContext(smb, context, protocols, std::move(login)));
-    smb.setOptionUserData(context, made.get());
+    return context;
+}
+
+bool usesKerberos(const std::shared_ptr<const SmbLogin>& login) {
+    return login && login->kind == SmbLogin::Kind::Kerberos;
+}
+
+} // namespace
+
+std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port,
+                                               std::shared_ptr<const SmbLogin> login) {
+    const SmbLibrary* library = SmbLibrary::get();
+    if (!library) return nullptr;
+    SMBCCTX* context = setUpContext(*library, protocols, port, usesKerberos(login), authenticate);
+    if (!context) return nullptr;
+    std::unique_ptr<SmbContext> made(new SmbContext(*library, context, protocols, port, std::move(login)));
+    library->setOptionUserData(context, made.get());
     return made;
 }
 
 SmbContext::~SmbContext() { smb_.freeContext(context_, 1); }
 
-void SmbContext::closeConnections() { smb_.getFunctionPurgeCachedServers(context_)(context_); }
+void SmbContext::closeConnections() {
+    // Freeing a context closes its connections within libsmbclient's own bookkeeping;
+    // its purge call does not, and complains on stderr. A context that cannot be made
+    // again keeps the old one, connections and all.
+    SMBCCTX* fresh = setUpContext(smb_, protocols_, port_, usesKerberos(login_), authenticate);
+    if (!fresh) return;
+    smb_.freeContext(context_, 1);
+    context_ = fresh;
+    smb_.setOptionUserData(context_, this);
+}
 
 SMBCFILE* SmbContext::open(const std::string& url) {
     if (!applyProtocols(smb_, context_, protocols_)) {

@@ -46,8 +46,9 @@ public:
     void closeConnections();
 
 private:
-    SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols, std::shared_ptr<const SmbLogin> login)
-        : smb_(smb), context_(context), protocols_(protocols), login_(std::move(login)) {}
+    SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols, std::uint16_t port,
+               std::shared_ptr<const SmbLogin> login)
+        : smb_(smb), context_(context), protocols_(protocols), port_(port), login_(std::move(login)) {}
     // Opens a directory of this context with its own protocol range.
     SMBCFILE* open(const std::string& url);
     // Hands libsmbclient the login when a server asks for one.
@@ -57,6 +58,7 @@ private:
     const SmbLibrary& smb_;
     SMBCCTX* context_;
     SmbProtocols protocols_;
+    std::uint16_t port_;
     std::shared_ptr<const SmbLogin> login_;
 };
 

@@ -24,8 +24,7 @@ std::optional<LoadedLibrary<SmbLibrary>> load() {
                l.resolve("smbc_getFunctionOpendir", f.getFunctionOpendir) &&
                l.resolve("smbc_getFunctionClosedir", f.getFunctionClosedir) &&
                l.resolve("smbc_getFunctionReaddir", f.getFunctionReaddir) &&
-               l.resolve("smbc_getFunctionReaddirPlus2", f.getFunctionReaddirPlus2) &&
-               l.resolve("smbc_getFunctionPurgeCachedServers", f.getFunctionPurgeCachedServers);
+               l.resolve("smbc_getFunctionReaddirPlus2", f.getFunctionReaddirPlus2);
     });
 }
 

@@ -29,7 +29,6 @@ struct SmbLibrary {
     decltype(&smbc_getFunctionClosedir) getFunctionClosedir;
     decltype(&smbc_getFunctionReaddir) getFunctionReaddir;
     decltype(&smbc_getFunctionReaddirPlus2) getFunctionReaddirPlus2;
-    decltype(&smbc_getFunctionPurgeCachedServers) getFunctionPurgeCachedServers;
 };
 
 } // namespace platform

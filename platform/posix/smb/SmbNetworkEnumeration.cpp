@@ -118,6 +118,10 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
                                                      std::vector<ResourceRecord>& records) {
     const bool wsd = target.source == NetSource::WsDiscovery;
     if (target.kind == ContainerKind::Provider) {
+        // The browse lists have been read: their connections go before the look-ahead
+        // opens its own, so that a browse master that is also a server sees no more than
+        // two at once.
+        session_->closeBrowseConnections();
         const DiscoveryResults& results =
             discovery_->results([this](auto until, const DiscoveryResults& soFar) { return visitAhead(until, soFar); });
         records = wsd ? neighbourhood_.wsDiscoveryGroups(results, given_, *learned_)

@@ -20,6 +20,10 @@ constexpr ProbeWaits kProbeWaits{milliseconds(1500), milliseconds(3000)};
 // Visits ahead wait for the scan with their share lists only; a walk of a large network
 // reads ahead no further than this many hosts.
 constexpr std::size_t kHostsAhead = 64;
+// The scan passes by a host whose echo answer takes longer than a tenth of a second; the
+// look-ahead gives a host no longer to answer either, so that such a host (a slow link)
+// sees no connection from it.
+constexpr milliseconds kAheadSilence{100};
 
 } // namespace
 
@@ -54,6 +58,10 @@ std::shared_ptr<SmbContext> SmbSession::browsing() {
         SmbContext::create(SmbProtocols::Smb1Only, 0, chooseLogin(kerberosPrincipal(), fileLogin_));
     browsing_ = made;
     return made;
+}
+
+void SmbSession::closeBrowseConnections() {
+    if (std::shared_ptr<SmbContext> live = browsing_.lock()) live->closeConnections();
 }
 
 std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
@@ -93,7 +101,7 @@ void SmbSession::visitAhead(in_addr address, std::chrono::steady_clock::time_poi
     const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
     if (ahead_.size() >= kHostsAhead || left <= milliseconds(0)) return;
     const SmbProbe answer =
-        probeSmbServer(address, {std::min(kProbeWaits.silence, left), std::min(kProbeWaits.limit, left)});
+        probeSmbServer(address, {std::min(kAheadSilence, left), std::min(kProbeWaits.limit, left)});
     // A host that did not answer in time is probed again by the scan, with every wait.
     if (answer.answer != SmbAnswer::Answers) return;
     auto visit = std::make_shared<HostVisit>(address, answer, chooseLogin(kerberosPrincipal(), fileLogin_));

@@ -35,6 +35,9 @@ public:
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
     std::shared_ptr<SmbContext> browsing();
+    // Closes the browse context's connections, if it has any; it connects again when it
+    // is used again.
+    void closeBrowseConnections();
 
     // The visit of `host` (a name or a dotted address) under way, or a new one that
     // begins with a probe of the host's SMB server. Null when the name does not resolve.
