@@ -74,21 +74,21 @@ TEST(PollLoop, TheCallersWorkRunsInShortStepsWhileTheWindowIsOpen) {
 TEST(PollLoop, AStepThatRunsPastTheGraceLeavesTheExchangesUnderWayTheirGrace) {
     TickingSource source(20ms);
     PollClient* clients[] = {&source};
-    const Time start = DiscoveryClock::now();
-    const Time windowEnd = start + 100ms;
+    const Time windowEnd = DiscoveryClock::now() + 100ms;
     // The step ends well after the loop's own grace; an answer that came in meanwhile
     // still begins its exchange, and the exchange gets the grace from the step's end.
-    const Time stepEnd = windowEnd + 300ms;
-    source.exchangeFrom = stepEnd;
     bool stepped = false;
     runPollLoop(clients, windowEnd, windowEnd + 200ms, {}, [&](Time) {
-        if (!stepped) std::this_thread::sleep_until(stepEnd);
+        if (!stepped) {
+            std::this_thread::sleep_for(400ms);
+            source.exchangeFrom = DiscoveryClock::now();
+        }
         stepped = true;
         return false;
     });
+    ASSERT_TRUE(source.exchangeFrom);
     EXPECT_TRUE(source.answered);
-    EXPECT_LT(DiscoveryClock::now(),
-              stepEnd + 200ms + 500ms); // bounded: the grace and a margin
+    EXPECT_LT(DiscoveryClock::now(), *source.exchangeFrom + 200ms + 500ms); // bounded: the grace and a margin
 }
 
 TEST(PollLoop, ALoopBegunAfterItsWindowStillReadsWhatCameIn) {
