@@ -12,7 +12,7 @@ namespace platform::smb2 {
 // The fragment size we offer each way; a response fragment larger than that is malformed.
 inline constexpr std::size_t kRpcMaxFragment = 4280;
 // The most stub data one response may carry in all its fragments.
-inline constexpr std::size_t kRpcMaxStub = 8 * 1024 * 1024;
+inline constexpr std::size_t kRpcMaxStub = std::size_t{8} * 1024 * 1024;
 
 // A bind of presentation context 0 to the server service interface (srvsvc 3.0) in NDR.
 Bytes rpcBindRequest(std::uint32_t callId);

@@ -112,18 +112,19 @@ Bytes encodeReply(const std::vector<Share>& shares, std::uint32_t total, std::op
     Bytes stub;
     ByteWriter out(stub);
     std::uint32_t referent = 0x00020000;
+    const auto pointer = [&referent] { return referent += 4; };
     const auto count = static_cast<std::uint32_t>(shares.size());
     out.u32(1);
     out.u32(1);
-    out.u32(referent += 4);
+    out.u32(pointer());
     out.u32(count);
-    out.u32(count == 0 ? 0 : referent += 4);
+    out.u32(count == 0 ? 0 : pointer());
     if (count != 0) {
         out.u32(count);
         for (const Share& share : shares) {
-            out.u32(referent += 4);
+            out.u32(pointer());
             out.u32(share.type);
-            out.u32(share.remark ? referent += 4 : 0);
+            out.u32(share.remark ? pointer() : 0);
         }
         for (const Share& share : shares) {
             writeString(out, share.name);
@@ -131,7 +132,7 @@ Bytes encodeReply(const std::vector<Share>& shares, std::uint32_t total, std::op
         }
     }
     out.u32(total);
-    out.u32(resume ? referent += 4 : 0);
+    out.u32(resume ? pointer() : 0);
     if (resume) out.u32(*resume);
     out.u32(status);
     return stub;
