@@ -31,7 +31,8 @@ public:
         if (!in_.ok() || offset != 0 || actualCount > maxCount || actualCount > left() / 2) return std::nullopt;
         ByteView units = in_.bytes(at_, std::size_t{actualCount} * 2);
         at_ += (units.size() + 3) / 4 * 4;
-        if (units.size() >= 2 && units[units.size() - 2] == 0 && units.back() == 0) units = units.first(units.size() - 2);
+        if (units.size() >= 2 && units[units.size() - 2] == 0 && units.back() == 0)
+            units = units.first(units.size() - 2);
         return utf8FromUtf16le(units);
     }
 

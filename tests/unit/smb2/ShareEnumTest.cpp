@@ -58,7 +58,8 @@ TEST(ShareEnum, RequestsAsSambaClientsDo) {
 }
 
 TEST(ShareEnum, ReadsSambasReply) {
-    const std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stubOf(capturedResponse("pc1-share-list.bin"), 7));
+    const Bytes stub = stubOf(capturedResponse("pc1-share-list.bin"), 7);
+    const std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, shareEnumStatus::kSuccess);
     EXPECT_EQ(reply->totalEntries, 5u);
