@@ -25,6 +25,8 @@ enum class Command : std::uint16_t {
     TreeDisconnect = 4,
     Create = 5,
     Close = 6,
+    Read = 8,
+    Ioctl = 11,
     QueryDirectory = 14,
     OplockBreak = 18,
 };

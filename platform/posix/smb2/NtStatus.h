@@ -8,6 +8,7 @@ namespace platform::smb2::status {
 
 inline constexpr std::uint32_t kSuccess = 0x00000000;
 inline constexpr std::uint32_t kPending = 0x00000103;
+inline constexpr std::uint32_t kBufferOverflow = 0x80000005;
 inline constexpr std::uint32_t kNoMoreFiles = 0x80000006;
 inline constexpr std::uint32_t kMoreProcessingRequired = 0xC0000016;
 inline constexpr std::uint32_t kNoSuchFile = 0xC000000F;

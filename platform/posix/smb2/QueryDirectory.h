@@ -2,7 +2,7 @@
 // QUERY_DIRECTORY: a request for the next entries of an open folder, its reply, and the
 // FileIdBothDirectoryInformation records in the reply's buffer.
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/FolderHandle.h"
+#include "platform/posix/smb2/Handle.h"
 
 #include <cstdint>
 #include <optional>

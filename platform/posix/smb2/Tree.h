@@ -9,6 +9,7 @@ namespace platform::smb2 {
 
 namespace shareType {
 inline constexpr std::uint8_t kDisk = 1;
+inline constexpr std::uint8_t kPipe = 2;
 } // namespace shareType
 
 namespace shareFlag {

@@ -1,9 +1,11 @@
 // libFuzzer harness for everything our SMB2 client parses of a server's bytes: a received
 // frame split into its compounded replies, each reply through the parser of every
-// command, the SPNEGO tokens and NTLM CHALLENGE they carry (through the logon itself),
-// and the directory records. Seeds: frames captured from Samba (tests/unit/smb2/captures).
-#include "platform/posix/smb2/FolderHandle.h"
+// command (a named pipe's transceive and read included), the SPNEGO tokens and NTLM
+// CHALLENGE they carry (through the logon itself), and the directory records. Seeds:
+// frames captured from Samba (tests/unit/smb2/captures).
+#include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/Header.h"
+#include "platform/posix/smb2/NamedPipe.h"
 #include "platform/posix/smb2/Negotiate.h"
 #include "platform/posix/smb2/NtlmLogon.h"
 #include "platform/posix/smb2/NtlmMessages.h"
@@ -39,6 +41,8 @@ void reply(ByteView message) {
     if (const std::optional<SessionSetupReply> session = parseSessionSetupReply(message)) token(session->token);
     parseTreeConnectReply(message);
     parseCreateReply(message);
+    parseTransceiveReply(message, 64 * 1024);
+    parseReadReply(message, 64 * 1024);
     if (const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, 8 * 1024 * 1024)) {
         std::vector<DirectoryEntry> entries;
         parseDirectoryEntries(*buffer, entries);

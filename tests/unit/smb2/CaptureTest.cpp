@@ -2,7 +2,7 @@
 // the captured logons replayed: the same messages, the same keys, every signature right.
 #include "Captures.h"
 
-#include "platform/posix/smb2/FolderHandle.h"
+#include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/Header.h"
 #include "platform/posix/smb2/Negotiate.h"
 #include "platform/posix/smb2/NtStatus.h"

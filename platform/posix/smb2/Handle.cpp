@@ -1,4 +1,4 @@
-#include "platform/posix/smb2/FolderHandle.h"
+#include "platform/posix/smb2/Handle.h"
 
 #include "platform/posix/smb2/Header.h"
 
@@ -7,16 +7,19 @@ namespace {
 
 constexpr std::uint32_t kImpersonation = 2;
 constexpr std::uint32_t kListDirectory = 0x00000001;
+constexpr std::uint32_t kReadData = 0x00000001;
+constexpr std::uint32_t kWriteData = 0x00000002;
 constexpr std::uint32_t kReadAttributes = 0x00000080;
 constexpr std::uint32_t kSynchronize = 0x00100000;
-constexpr std::uint32_t kShareAll = 0x1 | 0x2 | 0x4; // read, write, delete
+constexpr std::uint32_t kShareRead = 0x1;
+constexpr std::uint32_t kShareWrite = 0x2;
+constexpr std::uint32_t kShareDelete = 0x4;
 constexpr std::uint32_t kOpenExisting = 1;
 constexpr std::uint32_t kDirectoryFile = 0x1;
+constexpr std::uint32_t kNonDirectoryFile = 0x40;
 constexpr std::size_t kCreateFixedSize = 56;
 
-} // namespace
-
-Bytes openFolderRequest(ByteView path) {
+Bytes createRequest(ByteView name, std::uint32_t access, std::uint32_t sharing, std::uint32_t options) {
     Bytes body;
     ByteWriter out(body);
     out.u16(57);
@@ -25,19 +28,31 @@ Bytes openFolderRequest(ByteView path) {
     out.u32(kImpersonation);
     out.u64(0); // create flags
     out.u64(0); // reserved
-    out.u32(kListDirectory | kReadAttributes | kSynchronize);
+    out.u32(access);
     out.u32(0); // file attributes
-    out.u32(kShareAll);
+    out.u32(sharing);
     out.u32(kOpenExisting);
-    out.u32(kDirectoryFile);
+    out.u32(options);
     out.u16(static_cast<std::uint16_t>(kHeaderSize + kCreateFixedSize));
-    out.u16(static_cast<std::uint16_t>(path.size()));
+    out.u16(static_cast<std::uint16_t>(name.size()));
     out.u32(0); // no create contexts
     out.u32(0);
-    out.bytes(path);
+    out.bytes(name);
     // The buffer is never empty, even for the top folder's empty name.
-    if (path.empty()) out.u8(0);
+    if (name.empty()) out.u8(0);
     return body;
+}
+
+} // namespace
+
+Bytes openFolderRequest(ByteView path) {
+    return createRequest(path, kListDirectory | kReadAttributes | kSynchronize, kShareRead | kShareWrite | kShareDelete,
+                         kDirectoryFile);
+}
+
+Bytes openPipeRequest(ByteView name) {
+    return createRequest(name, kReadData | kWriteData | kReadAttributes | kSynchronize, kShareRead | kShareWrite,
+                         kNonDirectoryFile);
 }
 
 std::optional<FileId> parseCreateReply(ByteView message) {
