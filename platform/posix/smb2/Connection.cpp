@@ -1,6 +1,8 @@
 #include "platform/posix/smb2/Connection.h"
 
 #include "platform/posix/smb2/Crypto.h"
+#include "platform/posix/smb2/DceRpc.h"
+#include "platform/posix/smb2/NamedPipe.h"
 #include "platform/posix/smb2/Negotiate.h"
 #include "platform/posix/smb2/NtStatus.h"
 #include "platform/posix/smb2/PreauthHash.h"
@@ -32,6 +34,17 @@ constexpr std::size_t kFrameSlack = std::size_t{64} * 1024;
 constexpr std::size_t kMaxEntries = 1'000'000;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
 
+// The share list: NetrShareEnum of the srvsvc pipe on the IPC$ share.
+constexpr char kIpcShare[] = "IPC$";
+constexpr char16_t kServerService[] = u"srvsvc";
+constexpr std::uint32_t kBindCallId = 1;
+// The most a pipe answer hands over at once; servers send 4,280-byte fragments.
+constexpr std::uint32_t kPipeAnswer = kCreditUnit;
+// Share lists the server says go on: one that never ends stops here.
+constexpr int kShareRounds = 64;
+// ERROR_ACCESS_DENIED, as NetrShareEnum's result and as an RPC fault.
+constexpr std::uint32_t kAccessDeniedError = 5;
+
 std::uint64_t filetimeNow() {
     constexpr std::uint64_t kEpochDifference = 11'644'473'600; // 1601 to 1970, in seconds
     const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -59,6 +72,26 @@ std::optional<Bytes> folderPath(std::string_view folder) {
     return path;
 }
 
+// Why a tree connect reply leaves a share of `type` unusable, if it does; `sealed` tells
+// a share that wants encryption, to which nothing more may go.
+std::optional<Failure> treeRefusal(const Channel::Reply& reply, std::uint8_t type, bool& sealed) {
+    const bool connected = reply.header.status == status::kSuccess;
+    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
+    sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
+    if (!connected) return status::failureOf(reply.header.status);
+    if (!share) return Failure::ProtocolError;
+    if (share->shareType != type) return type == shareType::kDisk ? Failure::NotFound : Failure::ProtocolError;
+    if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
+        (share->capabilities & shareCapability::kDfs))
+        return Failure::FallBack;
+    return std::nullopt;
+}
+
+Request pipeTransceive(FileId pipe, const Bytes& message, std::uint32_t treeId) {
+    return {Command::Ioctl, transceiveRequest(pipe, message, kPipeAnswer), treeId,
+            std::max(static_cast<std::uint32_t>(message.size()), kPipeAnswer)};
+}
+
 } // namespace
 
 struct Connection::Tree {
@@ -83,8 +116,34 @@ struct Connection::Listing {
     std::optional<Failure> failure;
 };
 
+struct Connection::ShareList {
+    std::uint32_t treeId = 0;
+    bool treeReady = false;
+    std::optional<FileId> pipe;
+    std::uint32_t callId = kBindCallId;
+    std::optional<RpcResponse> answer;
+    std::uint32_t resume = 0;
+    int rounds = 0;
+    std::vector<ShareEntry> shares;
+    bool done = false;
+    std::optional<Failure> failure;
+};
+
 struct Connection::Step {
-    enum class Kind { ConnectTree, Open, Query, Close, DisconnectTree, Logoff };
+    // The Pipe steps read the share list.
+    enum class Kind {
+        ConnectTree,
+        Open,
+        Query,
+        Close,
+        DisconnectTree,
+        Logoff,
+        PipeTree,
+        PipeOpen,
+        PipeBind,
+        PipeAsk,
+        PipeRead,
+    };
     Kind kind = Kind::Open;
     ListingId listing = 0;
     std::string share{};
@@ -93,12 +152,23 @@ struct Connection::Step {
 };
 
 struct Connection::Expect {
-    enum class Kind { TreeConnect, TreeDisconnect, Create, Query, Close, Logoff };
+    enum class Kind {
+        TreeConnect,
+        TreeDisconnect,
+        Create,
+        Query,
+        Close,
+        Logoff,
+        PipeTree,
+        PipeOpen,
+        PipeBind,
+        PipeAnswer, // a transceive or read of the share list's answer
+    };
     Kind kind = Kind::Close;
     ListingId listing = 0;
     std::string share{};
     std::uint32_t asked = 0;
-    bool withQuery = false; // a CREATE whose QUERY_DIRECTORY went with it
+    bool withNext = false;  // a CREATE whose QUERY_DIRECTORY or bind went with it
     bool followed = false;  // a QUERY_DIRECTORY with the next one already on its way
     bool second = false;    // that next one
 };
@@ -307,6 +377,10 @@ void Connection::fail(Failure failure) {
         }
         entry = listing.discarded ? listings_.erase(entry) : std::next(entry);
     }
+    if (shareListUnderWay()) {
+        shareList_->done = true;
+        shareList_->failure = *broken_;
+    }
 }
 
 std::uint32_t Connection::queryLength(std::uint32_t credits) const {
@@ -343,8 +417,53 @@ bool Connection::sendStep(const Step& step) {
     case Step::Kind::Logoff:
         expect(channel_.send({{Command::Logoff, emptyRequest()}}), {{Expect::Kind::Logoff}});
         return true;
+    case Step::Kind::PipeTree:
+    case Step::Kind::PipeOpen:
+    case Step::Kind::PipeBind:
+    case Step::Kind::PipeAsk:
+    case Step::Kind::PipeRead:
+        if (shareListUnderWay()) sendPipeStep(step, credits);
+        return true;
     }
     return true;
+}
+
+void Connection::sendPipeStep(const Step& step, std::uint32_t credits) {
+    ShareList& list = *shareList_;
+    switch (step.kind) {
+    case Step::Kind::PipeTree:
+        expect(channel_.send({{Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))}}),
+               {{Expect::Kind::PipeTree}});
+        return;
+    case Step::Kind::PipeOpen: {
+        // The bind goes with the open where the credits allow: a round trip less.
+        const bool withBind = credits >= 2;
+        std::vector<Request> compound{{Command::Create, openPipeRequest(utf16le(kServerService)), list.treeId}};
+        std::vector<Expect> expects{{Expect::Kind::PipeOpen, 0, {}, 0, withBind}};
+        if (withBind) {
+            compound.push_back(pipeTransceive(kRelatedFileId, rpcBindRequest(kBindCallId), list.treeId));
+            expects.push_back({Expect::Kind::PipeBind});
+        }
+        expect(channel_.send(std::move(compound)), expects);
+        return;
+    }
+    case Step::Kind::PipeBind:
+        expect(channel_.send({pipeTransceive(*list.pipe, rpcBindRequest(kBindCallId), list.treeId)}),
+               {{Expect::Kind::PipeBind}});
+        return;
+    case Step::Kind::PipeAsk: {
+        list.answer.emplace(++list.callId);
+        const Bytes ask =
+            rpcRequest(list.callId, kNetShareEnumOpnum, netShareEnumRequest("\\\\" + address_, list.resume));
+        expect(channel_.send({pipeTransceive(*list.pipe, ask, list.treeId)}), {{Expect::Kind::PipeAnswer}});
+        return;
+    }
+    case Step::Kind::PipeRead:
+        expect(channel_.send({{Command::Read, readRequest(*list.pipe, kPipeAnswer), list.treeId, kPipeAnswer}}),
+               {{Expect::Kind::PipeAnswer}});
+        return;
+    default: return;
+    }
 }
 
 void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
@@ -402,27 +521,20 @@ void Connection::onReply(const Channel::Reply& reply) {
     case Expect::Kind::TreeDisconnect: onTreeGone(expect); break;
     case Expect::Kind::Logoff: loggedOff_ = true; break;
     case Expect::Kind::Close: break;
+    case Expect::Kind::PipeTree: onPipeTree(reply); break;
+    case Expect::Kind::PipeOpen: onPipeOpen(expect, reply); break;
+    case Expect::Kind::PipeBind: onPipeBind(reply); break;
+    case Expect::Kind::PipeAnswer: onPipeAnswer(reply); break;
     }
 }
 
 void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
     Tree* tree = treeFor(expect.share);
     const bool connected = reply.header.status == status::kSuccess;
-    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
     // Nothing more goes to a share that wants encryption, its disconnect included: the
     // server answers that encrypted. Logging off lets go of it.
-    const bool sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
-    std::optional<Failure> failure;
-    if (!connected) {
-        failure = status::failureOf(reply.header.status);
-    } else if (!share) {
-        failure = Failure::ProtocolError;
-    } else if (share->shareType != shareType::kDisk) {
-        failure = Failure::NotFound;
-    } else if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
-               (share->capabilities & shareCapability::kDfs)) {
-        failure = Failure::FallBack;
-    }
+    bool sealed = false;
+    const std::optional<Failure> failure = treeRefusal(reply, shareType::kDisk, sealed);
     if (connected && (failure || !tree) && !sealed) {
         queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
         ++treesLeaving_;
@@ -468,7 +580,7 @@ void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
         return;
     }
     found->second.handle = *handle;
-    if (!expect.withQuery) queue_.push_back({Step::Kind::Query, expect.listing});
+    if (!expect.withNext) queue_.push_back({Step::Kind::Query, expect.listing});
 }
 
 void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
@@ -507,14 +619,156 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
         finish(id, status::failureOf(code));
 }
 
-Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
-    auto found = listings_.find(id);
-    if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
-    while (!found->second.done) {
+void Connection::onPipeTree(const Channel::Reply& reply) {
+    bool sealed = false;
+    const std::optional<Failure> failure = treeRefusal(reply, shareType::kPipe, sealed);
+    if (shareListUnderWay() && !failure) {
+        shareList_->treeId = reply.header.treeId;
+        shareList_->treeReady = true;
+        queue_.push_back({Step::Kind::PipeOpen});
+        return;
+    }
+    if (reply.header.status == status::kSuccess && !sealed) {
+        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
+        ++treesLeaving_;
+    }
+    if (shareListUnderWay()) finishShareList(failure);
+}
+
+void Connection::onPipeOpen(const Expect& expect, const Channel::Reply& reply) {
+    if (!shareListUnderWay()) return;
+    if (reply.header.status != status::kSuccess) {
+        finishShareList(status::failureOf(reply.header.status));
+        return;
+    }
+    shareList_->pipe = parseCreateReply(reply.message);
+    if (!shareList_->pipe)
+        finishShareList(Failure::ProtocolError);
+    else if (!expect.withNext)
+        queue_.push_back({Step::Kind::PipeBind});
+}
+
+void Connection::onPipeBind(const Channel::Reply& reply) {
+    // A bind sent with an open that failed fails with it: the open's reply told why.
+    if (!shareListUnderWay()) return;
+    if (reply.header.status != status::kSuccess) {
+        finishShareList(status::failureOf(reply.header.status));
+        return;
+    }
+    const std::optional<ByteView> answer = parseTransceiveReply(reply.message, kPipeAnswer);
+    if (!answer || !rpcBindAccepted(*answer, kBindCallId))
+        finishShareList(Failure::ProtocolError);
+    else
+        queue_.push_back({Step::Kind::PipeAsk});
+}
+
+void Connection::onPipeAnswer(const Channel::Reply& reply) {
+    if (!shareListUnderWay()) return;
+    // An answer longer than what was asked for comes with "buffer overflow" and goes on
+    // in the next read.
+    const std::uint32_t code = reply.header.status;
+    if (code != status::kSuccess && code != status::kBufferOverflow) {
+        finishShareList(status::failureOf(code));
+        return;
+    }
+    const std::optional<ByteView> bytes = reply.header.command == Command::Ioctl
+                                              ? parseTransceiveReply(reply.message, kPipeAnswer)
+                                              : parseReadReply(reply.message, kPipeAnswer);
+    // An empty answer would never end the share list.
+    if (!bytes || bytes->empty()) {
+        finishShareList(Failure::ProtocolError);
+        return;
+    }
+    RpcResponse& answer = *shareList_->answer;
+    switch (answer.add(*bytes)) {
+    case RpcResponse::State::NeedMore: queue_.push_back({Step::Kind::PipeRead}); return;
+    case RpcResponse::State::Done: onShareEnum(answer.stub()); return;
+    case RpcResponse::State::Fault:
+        finishShareList(answer.faultStatus() == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
+        return;
+    case RpcResponse::State::Malformed: finishShareList(Failure::ProtocolError); return;
+    }
+}
+
+void Connection::onShareEnum(ByteView stub) {
+    std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
+    if (!reply || (reply->status != shareEnumStatus::kSuccess && reply->status != shareEnumStatus::kMoreData)) {
+        finishShareList(reply && reply->status == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
+        return;
+    }
+    ShareList& list = *shareList_;
+    for (ShareEntry& share : reply->shares) list.shares.push_back(std::move(share));
+    if (list.shares.size() > kMaxEntries) {
+        finishShareList(Failure::ProtocolError);
+        return;
+    }
+    if (reply->status == shareEnumStatus::kSuccess) {
+        finishShareList(std::nullopt);
+        return;
+    }
+    // The list goes on where the server says; a round that brings nothing would not end.
+    if (!reply->resumeHandle || reply->shares.empty() || ++list.rounds >= kShareRounds) {
+        finishShareList(Failure::ProtocolError);
+        return;
+    }
+    list.resume = *reply->resumeHandle;
+    queue_.push_back({Step::Kind::PipeAsk});
+}
+
+void Connection::finishShareList(std::optional<Failure> failure) {
+    ShareList& list = *shareList_;
+    list.done = true;
+    list.failure = failure;
+    // Letting go of the tree closes the pipe too.
+    if (list.treeReady) {
+        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, list.treeId});
+        ++treesLeaving_;
+        list.treeReady = false;
+    }
+}
+
+bool Connection::shareListUnderWay() const { return shareList_ && !shareList_->done; }
+
+void Connection::startShareList() {
+    if (shareListUnderWay()) return;
+    shareList_ = std::make_unique<ShareList>();
+    if (broken_ || closing_) {
+        shareList_->done = true;
+        shareList_->failure = broken_.value_or(Failure::Refused);
+        return;
+    }
+    queue_.push_back({Step::Kind::PipeTree});
+    sendQueued();
+}
+
+void Connection::advance(Deadline deadline) {
+    while (shareListUnderWay()) {
+        const std::optional<Failure> failure = pump(deadline);
+        if (failure == Failure::NoAnswer) return;
+        if (failure) fail(*failure);
+    }
+}
+
+Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
+    if (!shareList_) startShareList();
+    pumpUntil([this] { return shareList_->done; }, deadline, silence);
+    const std::unique_ptr<ShareList> list = std::move(shareList_);
+    if (list->failure) return *list->failure;
+    return std::move(list->shares);
+}
+
+void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
+    while (!done()) {
         const Deadline now = Clock::now();
         const Deadline quietUntil = deadline - now > silence ? now + silence : deadline;
         if (const std::optional<Failure> failure = pump(quietUntil)) fail(*failure);
     }
+}
+
+Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
+    auto found = listings_.find(id);
+    if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
+    pumpUntil([&] { return found->second.done; }, deadline, silence);
     Listing listing = std::move(found->second);
     listings_.erase(found);
     if (listing.failure) return *listing.failure;
@@ -548,6 +802,7 @@ void Connection::close(Deadline deadline) {
         for (const Tree& tree : trees_)
             if (tree.ready) queue_.push_back({Step::Kind::DisconnectTree, 0, {}, tree.id});
         trees_.clear();
+        if (shareListUnderWay()) finishShareList(Failure::Refused);
         queue_.push_back({Step::Kind::Logoff});
         while (!loggedOff_)
             if (pump(deadline)) break;

@@ -1,7 +1,8 @@
 #pragma once
-// One SMB2/3 connection to one server for listing folders: a single session, a tree
-// connect per share on it (a few at most), folder listings that can be started ahead
-// and taken later, all on the caller's thread. Every wait ends at a deadline the caller
+// One SMB2/3 connection to one server for its share list and its folders: a single
+// session, a tree connect per share on it (a few at most), folder listings that can be
+// started ahead and taken later, and the share list read over the IPC$ share's srvsvc
+// pipe, all on the caller's thread. Every wait ends at a deadline the caller
 // gives; nothing blocks without one.
 //
 // Kerberos, encryption, SMB1 and DFS are not spoken: where a server or share needs one
@@ -9,14 +10,16 @@
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Channel.h"
 #include "platform/posix/smb2/Failure.h"
-#include "platform/posix/smb2/FolderHandle.h"
+#include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/NtlmLogon.h"
 #include "platform/posix/smb2/QueryDirectory.h"
+#include "platform/posix/smb2/ShareEnum.h"
 #include "platform/posix/smb2/Transport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -68,6 +71,19 @@ public:
     // start and take.
     Outcome<Entries> list(const std::string& share, const std::string& folder, Deadline deadline);
 
+    // Starts reading the server's share list and returns at once; nothing new starts
+    // while one is under way.
+    void startShareList();
+    // Handles what has come in and sends what that lets go, until the share list is in
+    // or `deadline` passes. Silence until the deadline is no failure here: the caller
+    // only carries the share list as far as the server answers now.
+    void advance(Deadline deadline);
+    // The share list started (started now if none is), waiting for it as take() waits
+    // for a listing: every share the server reports, in its order.
+    Outcome<std::vector<ShareEntry>> takeShareList(Deadline deadline,
+                                                       Clock::duration silence = Clock::duration::max());
+    bool shareListUnderWay() const;
+
     // Lets go of the trees and logs off, waiting for the server's answers at most until
     // `deadline`, and closes the connection. Destroying a connection without closing it
     // just drops the TCP connection.
@@ -86,6 +102,7 @@ public:
 private:
     struct Tree;
     struct Listing;
+    struct ShareList;
     struct Step;
     struct Expect;
 
@@ -112,6 +129,15 @@ private:
     void onQuery(const Expect& expect, const Channel::Reply& reply);
     void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
     void onTreeGone(const Expect& expect);
+    void sendPipeStep(const Step& step, std::uint32_t credits);
+    void onPipeTree(const Channel::Reply& reply);
+    void onPipeOpen(const Expect& expect, const Channel::Reply& reply);
+    void onPipeBind(const Channel::Reply& reply);
+    void onPipeAnswer(const Channel::Reply& reply);
+    void onShareEnum(ByteView stub);
+    void finishShareList(std::optional<Failure> failure);
+    // Pumps until `done` says so, failing the connection on silence or a bad reply.
+    void pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence);
     std::uint32_t queryLength(std::uint32_t credits) const;
 
     Channel channel_;
@@ -131,6 +157,7 @@ private:
     ListingId nextListing_ = 1;
     std::deque<Step> queue_;
     std::map<std::uint64_t, Expect> expected_;
+    std::unique_ptr<ShareList> shareList_;
 };
 
 } // namespace platform::smb2

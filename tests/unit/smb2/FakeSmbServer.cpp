@@ -123,6 +123,7 @@ struct Server::State {
     struct Open {
         std::string share, folder;
         std::size_t cursor = 0;
+        Bytes pipeOut{}; // what the pipe has yet to hand out
     };
     std::map<std::uint64_t, Open> opens;
     std::uint64_t nextFile = 100;
@@ -132,6 +133,29 @@ struct Server::State {
 };
 
 namespace {
+
+constexpr char kIpc[] = "IPC$";
+
+// `answer`'s fragments with the call id of the request `pdu`.
+Bytes answering(ByteView pdu, Bytes answer) {
+    ByteReader in(pdu);
+    const std::uint32_t callId = in.u32(12);
+    for (std::size_t at = 0; at + 16 <= answer.size();) {
+        const std::size_t length = answer[at + 8] | answer[at + 9] << 8;
+        for (int i = 0; i < 4; ++i) answer[at + 12 + i] = static_cast<std::uint8_t>(callId >> (8 * i));
+        if (length == 0) break;
+        at += length;
+    }
+    return answer;
+}
+
+// Up to `length` bytes of what the pipe holds; "buffer overflow" while more remains.
+std::uint32_t fromPipe(Bytes& pipe, std::size_t length, std::size_t chunk, Bytes& out) {
+    const std::size_t count = std::min({pipe.size(), length, chunk});
+    out.assign(pipe.begin(), pipe.begin() + static_cast<std::ptrdiff_t>(count));
+    pipe.erase(pipe.begin(), pipe.begin() + static_cast<std::ptrdiff_t>(count));
+    return pipe.empty() ? status::kSuccess : status::kBufferOverflow;
+}
 
 std::string text(ByteReader& in, std::size_t offsetAt, std::size_t lengthAt) {
     const std::uint16_t offset = in.u16(offsetAt);
@@ -404,11 +428,12 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
     case Command::TreeConnect: {
         std::string path = text(in, b + 4, b + 6);
         const std::string share = path.substr(path.rfind('\\') + 1);
-        if (!options.shares.contains(share)) return fail(status::kBadNetworkName);
+        const bool pipes = share == kIpc && !options.bindAnswer.empty();
+        if (!options.shares.contains(share) && !pipes) return fail(status::kBadNetworkName);
         reply.treeId = s.nextTree++;
         s.trees[reply.treeId] = share;
         out.u16(16);
-        out.u8(1); // disk
+        out.u8(pipes ? 2 : 1);
         out.u8(0);
         out.u32(options.encryptedShares.contains(share) ? 0x8000 : 0);
         out.u32(0);
@@ -426,8 +451,8 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         const auto tree = s.trees.find(request.treeId);
         s.relatedStatus = status::kObjectNameNotFound;
         if (tree == s.trees.end()) return fail(s.relatedStatus = status::kNetworkNameDeleted);
-        const auto& folders = options.shares.at(tree->second);
-        if (!folders.contains(folder)) return fail(status::kObjectNameNotFound);
+        if (tree->second == kIpc ? folder != "srvsvc" : !options.shares.at(tree->second).contains(folder))
+            return fail(status::kObjectNameNotFound);
         s.relatedStatus = status::kSuccess;
         s.relatedFile = s.nextFile++;
         s.opens[s.relatedFile] = {tree->second, folder};
@@ -483,6 +508,47 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         out.u16(static_cast<std::uint16_t>(b + 8));
         out.u32(static_cast<std::uint32_t>(buffer.size()));
         out.bytes(buffer);
+        return reply;
+    }
+    case Command::Ioctl:
+    case Command::Read: {
+        const bool ioctl = request.command == Command::Ioctl;
+        std::uint64_t file = in.u64(ioctl ? b + 8 : b + 16);
+        if (file == ~std::uint64_t{0}) {
+            if (s.relatedStatus != status::kSuccess) return fail(s.relatedStatus);
+            file = s.relatedFile;
+        }
+        const auto open = s.opens.find(file);
+        if (open == s.opens.end() || open->second.share != kIpc) return fail(0xC0000008); // invalid handle
+        Bytes& pipe = open->second.pipeOut;
+        if (ioctl) {
+            const ByteView pdu = in.bytes(in.u32(b + 24), in.u32(b + 28));
+            if (pdu.size() < 16) return fail(status::kNotSupported);
+            pipe = answering(pdu, pdu[2] == 11 ? options.bindAnswer : options.shareListAnswer);
+        }
+        Bytes data;
+        reply.status = fromPipe(pipe, in.u32(ioctl ? b + 44 : b + 4), options.pipeChunk, data);
+        if (ioctl) {
+            out.u16(49);
+            out.u16(0);
+            out.u32(0x0011C017);
+            out.u64(file);
+            out.u64(file);
+            out.u32(static_cast<std::uint32_t>(b + 48));
+            out.u32(0);
+            out.u32(static_cast<std::uint32_t>(b + 48));
+            out.u32(static_cast<std::uint32_t>(data.size()));
+            out.u32(0);
+            out.u32(0);
+        } else {
+            out.u16(17);
+            out.u8(static_cast<std::uint8_t>(b + 16));
+            out.u8(0);
+            out.u32(static_cast<std::uint32_t>(data.size()));
+            out.u32(0);
+            out.u32(0);
+        }
+        out.bytes(data);
         return reply;
     }
     case Command::Close:

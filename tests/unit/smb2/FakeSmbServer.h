@@ -49,6 +49,12 @@ struct Options {
     bool encryptSession = false;
     std::set<std::string> encryptedShares;
     std::uint16_t creditsGranted = 64;
+    // The srvsvc pipe of IPC$ (there is none while they are empty): the PDUs it answers
+    // a bind and a request with, their call ids set to the request's, handed out at most
+    // `pipeChunk` bytes per IOCTL or READ.
+    Bytes bindAnswer;
+    Bytes shareListAnswer;
+    std::size_t pipeChunk = 64 * 1024;
     // What to do with the reply to the `nth` (from 1) request of `command`.
     std::function<Misdeed(Command command, int nth)> misdeed;
 };
