@@ -28,6 +28,10 @@ constexpr std::size_t kAhead = 8;
 constexpr std::size_t kSharesAhead = 2;
 // Folders remembered as expected; a walk of a huge tree forgets the farthest.
 constexpr std::size_t kExpectedAtMost = 100'000;
+// How long a share list started ahead is carried at first: enough for a server on the
+// LAN that answers at once, short enough that one starting its RPC service holds the
+// look-ahead no longer.
+constexpr auto kSettle = 20ms;
 
 std::string dotted(in_addr address) {
     char text[INET_ADDRSTRLEN] = {};
@@ -75,8 +79,9 @@ HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const Smb
     : address_(address), addressText_(dotted(address)), answer_(answer), login_(std::move(login)) {}
 
 HostVisit::~HostVisit() {
-    // A polite goodbye where the server still answers; a silent one gets none.
-    if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
+    // A polite goodbye where the server still answers; a silent one, or one still busy
+    // with a share list, gets none.
+    if (engine_ && engine_->usable() && !engine_->shareListUnderWay()) engine_->close(smb2::Clock::now() + kSilence);
 }
 
 int HostVisit::refusal() const {
@@ -108,23 +113,75 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
         return error;
     }
     if (const int error = refusal()) return error;
+    if (smb2::Connection* connection = sharesOverLibrary_ ? nullptr : engine())
+        if (const std::optional<int> error =
+                sharesTaken(connection->takeShareList(smb2::Clock::now() + kListingLimit, kSilence), entries))
+            return *error;
+    if (const int error = refusal()) return error;
+    return listSharesOverLibrary(entries);
+}
+
+int HostVisit::listSharesOverLibrary(std::vector<SmbEntry>& entries) {
     // The port that answered the probe, so libsmbclient tries no other first.
     if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!shares_) return ENOMEM;
     const int error = shares_->listEntries("smb://" + addressText_ + "/", entries);
-    if (error == 0) {
-        diskShares_.clear();
-        for (const SmbEntry& entry : entries)
-            if (shareResourceType(entry) == RESOURCETYPE_DISK) diskShares_.push_back(entry.name);
-    }
+    if (error == 0) noteDiskShares(entries);
     return noted(error);
 }
 
-void HostVisit::listSharesAhead() {
+void HostVisit::noteDiskShares(const std::vector<SmbEntry>& entries) {
+    diskShares_.clear();
+    for (const SmbEntry& entry : entries)
+        if (shareResourceType(entry) == RESOURCETYPE_DISK) diskShares_.push_back(entry.name);
+}
+
+std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareEntry>> listed,
+                                          std::vector<SmbEntry>& entries) {
+    if (!listed.ok()) {
+        const smb2::Failure failure = listed.failure();
+        if (failure == smb2::Failure::NoAnswer) return noted(ETIMEDOUT);
+        sharesOverLibrary_ = true;
+        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError) dropEngine();
+        return std::nullopt;
+    }
+    entries.clear();
+    // A name that is empty or would reach past the share in a path is no share's.
+    for (smb2::ShareEntry& share : listed.value())
+        if (!share.name.empty() && share.name.find_first_of(std::string_view("\0/\\", 3)) == std::string::npos)
+            entries.push_back({smbcShareType(share.type), std::move(share.name), std::move(share.remark)});
+    noteDiskShares(entries);
+    return 0;
+}
+
+void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until) {
+    if (smb2::Connection* connection = (refusal() != 0 || sharesOverLibrary_) ? nullptr : engine()) {
+        connection->startShareList();
+        carrySharesAhead(std::min(until, std::chrono::steady_clock::now() + kSettle));
+        return;
+    }
     std::vector<SmbEntry> entries;
     const int error = listShares(entries);
     shares_.reset();
     sharesAhead_.emplace(error, std::move(entries));
+}
+
+bool HostVisit::sharesAheadUnderWay() const { return engine_ && engine_->shareListUnderWay(); }
+
+void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
+    if (!sharesAheadUnderWay()) return;
+    engine_->advance(until);
+    if (engine_->shareListUnderWay()) return;
+    std::vector<SmbEntry> entries;
+    // In: taking it waits for nothing.
+    if (const std::optional<int> error = sharesTaken(engine_->takeShareList(smb2::Clock::now()), entries))
+        sharesAhead_.emplace(*error, std::move(entries));
+    if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
+    engine_.reset();
+}
+
+void HostVisit::dropSharesAhead() {
+    if (sharesAheadUnderWay()) engine_.reset();
 }
 
 smb2::Connection* HostVisit::engine() {

@@ -1,10 +1,11 @@
 #pragma once
 // The scan's time with one host: the connections made to it and what is known of its
 // SMB server. A file server is someone else's machine, so a visit keeps at most two
-// connections at any moment, one for the share list and one for the folders, and
-// closes them all when it ends. Folders go over our own SMB2 client, one connection
-// with a tree connect per share; libsmbclient lists them where the server needs what
-// that client does not speak (SMB1, encryption, Kerberos, the NetBIOS session port).
+// connections at any moment and closes them all when it ends. The share list and the
+// folders go over our own SMB2 client, one connection with a tree connect per share;
+// libsmbclient serves where the server needs what that client does not speak (SMB1,
+// encryption, Kerberos, the NetBIOS session port), and reads the share list where our
+// client's attempt failed, so that a failure is reported in its words.
 // Once the host has left a request unanswered, every further request of the visit
 // fails at once: a silent host costs one wait, not one per request.
 #include "platform/SmbLogin.h"
@@ -15,6 +16,7 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -42,10 +44,17 @@ public:
     // The host's shares. 0, or the errno of the failure: ECONNREFUSED when no SMB
     // server is there, ETIMEDOUT when the host has gone silent.
     int listShares(std::vector<SmbEntry>& entries);
-    // Lists the shares before the scan asks, keeps the outcome for its next listShares
-    // and closes the connection it took: a visit ahead holds no connection while it
-    // waits.
-    void listSharesAhead();
+    // Starts listing the shares before the scan asks and carries the listing until
+    // `until`, at most a moment: a server that takes long (starting its RPC service)
+    // works on it while the scan goes on with other hosts. The outcome is kept for the
+    // next listShares, and the connection closed once it is in: a visit ahead holds no
+    // connection while it waits for the scan.
+    void listSharesAhead(std::chrono::steady_clock::time_point until);
+    // Carries a share list started ahead until it is in or `until` passes.
+    void carrySharesAhead(std::chrono::steady_clock::time_point until);
+    bool sharesAheadUnderWay() const;
+    // Gives up a share list started ahead that is not in yet; the scan reads it itself.
+    void dropSharesAhead();
     // The entries of `folder` (SHARE\dir\, with backslashes or slashes). Reading a
     // share's top folder starts listing the top folders of the next disk shares of the
     // share list, so that a search of every share does not wait on each in turn.
@@ -63,6 +72,12 @@ private:
     int noted(int error);
     // Our own client's connection, made on first use; null where libsmbclient must serve.
     smb2::Connection* engine();
+    // The outcome of a share list read over our own client: 0 or the errno, with the
+    // shares in `entries`; nothing when libsmbclient must read it.
+    std::optional<int> sharesTaken(smb2::Outcome<std::vector<smb2::ShareEntry>> listed,
+                                   std::vector<SmbEntry>& entries);
+    int listSharesOverLibrary(std::vector<SmbEntry>& entries);
+    void noteDiskShares(const std::vector<SmbEntry>& entries);
     // The listing of `folder` over our own client; nothing when libsmbclient must do it.
     std::optional<int> listOverEngine(const std::string& folder, std::vector<SmbFileEntry>& entries);
     int listOverLibrary(const std::string& folder, std::vector<SmbFileEntry>& entries);
@@ -82,6 +97,7 @@ private:
     std::string filesShare_;
     std::unique_ptr<smb2::Connection> engine_;
     bool engineRefused_ = false;
+    bool sharesOverLibrary_ = false;
     // Listings started ahead, by folder (SHARE\dir\ with backslashes), and the folders
     // expected next that wait for room, nearest first.
     std::deque<std::pair<std::string, smb2::Connection::ListingId>> ahead_;

@@ -6,12 +6,17 @@
 #include "platform/posix/smb/SmbUrl.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 namespace platform {
 namespace {
+
+// How long the walk goes on looking ahead once the discovery window has closed: a
+// server starting its RPC service takes up to 1.6 s in the lab.
+constexpr std::chrono::seconds kFinishLookAhead{2};
 
 std::uint32_t openError(int error) {
     return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_BAD_NETPATH;
@@ -124,6 +129,13 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
         session_->closeBrowseConnections();
         const DiscoveryResults& results =
             discovery_->results([this](auto until, const DiscoveryResults& soFar) { return visitAhead(until, soFar); });
+        // The hosts the window left no time for are visited ahead now, and the share
+        // lists of servers slow to answer (starting their RPC service) waited for here,
+        // together, rather than one after the other in the scan.
+        const auto deadline = std::chrono::steady_clock::now() + kFinishLookAhead;
+        while (std::chrono::steady_clock::now() < deadline && visitAhead(deadline, results)) {
+        }
+        session_->finishLookAhead(deadline);
         records = wsd ? neighbourhood_.wsDiscoveryGroups(results, given_, *learned_)
                       : neighbourhood_.dnsSdDomains(results, given_, *learned_);
         return NO_ERROR;
@@ -150,7 +162,7 @@ bool SmbNetworkEnumeration::visitAhead(std::chrono::steady_clock::time_point unt
             session_->visitAhead(address, until);
             return true;
         }
-    return false;
+    return session_->carryLookAhead(until);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/posix/smb/SmbResourceRecords.h"
 
+#include "platform/posix/smb2/ShareEnum.h"
+
 #include <libsmbclient.h>
 
 #include <algorithm>
@@ -55,6 +57,17 @@ std::vector<ResourceRecord> serverRecords(const std::vector<SmbEntry>& entries) 
         record.comment = e.comment;
         return record;
     });
+}
+
+unsigned smbcShareType(std::uint32_t type) {
+    // The high bits tell special (hidden), temporary and cluster shares: the kind is
+    // in the low byte. A kind not known here is listed as nothing a user opens.
+    switch (type & 0xFF) {
+    case smb2::shareEntryType::kDisk: return SMBC_FILE_SHARE;
+    case smb2::shareEntryType::kPrintQueue: return SMBC_PRINTER_SHARE;
+    case smb2::shareEntryType::kIpc: return SMBC_IPC_SHARE;
+    default: return SMBC_COMMS_SHARE;
+    }
 }
 
 std::uint32_t shareResourceType(const SmbEntry& entry) {

@@ -21,6 +21,10 @@ std::vector<ResourceRecord> workgroupRecords(const std::vector<SmbEntry>& entrie
 // Each server once, as \\NAME with its comment, in the order listed.
 std::vector<ResourceRecord> serverRecords(const std::vector<SmbEntry>& entries);
 
+// The SMBC_* type of a share whose server lists it with the share type `type`
+// (STYPE_DISKTREE, _PRINTQ, _DEVICE or _IPC in its low byte, flags above).
+unsigned smbcShareType(std::uint32_t type);
+
 // RESOURCETYPE_DISK or _PRINT for a share that is listed, RESOURCETYPE_ANY for one
 // that is left out.
 std::uint32_t shareResourceType(const SmbEntry& entry);

@@ -24,6 +24,9 @@ constexpr std::size_t kHostsAhead = 64;
 // look-ahead gives a host no longer to answer either, so that such a host (a slow link)
 // sees no connection from it.
 constexpr milliseconds kAheadSilence{100};
+// Share lists under way ahead are carried in turns this long: each server's answers are
+// taken up soon after they come.
+constexpr milliseconds kCarrySlice{5};
 
 } // namespace
 
@@ -105,9 +108,28 @@ void SmbSession::visitAhead(in_addr address, std::chrono::steady_clock::time_poi
     // A host that did not answer in time is probed again by the scan, with every wait.
     if (answer.answer != SmbAnswer::Answers) return;
     auto visit = std::make_shared<HostVisit>(address, answer, chooseLogin(kerberosPrincipal(), fileLogin_));
-    visit->listSharesAhead();
+    visit->listSharesAhead(until);
     ahead_[address.s_addr] = visit;
     visits_[address.s_addr] = visit;
+}
+
+bool SmbSession::carryLookAhead(std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        bool underWay = false;
+        for (const auto& [address, visit] : ahead_) {
+            if (!visit->sharesAheadUnderWay()) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) return true;
+            visit->carrySharesAhead(std::min(until, now + kCarrySlice));
+            underWay = underWay || visit->sharesAheadUnderWay();
+        }
+        if (!underWay) return false;
+    }
+}
+
+void SmbSession::finishLookAhead(std::chrono::steady_clock::time_point deadline) {
+    carryLookAhead(deadline);
+    for (const auto& [address, visit] : ahead_) visit->dropSharesAhead();
 }
 
 void SmbSession::endLookAhead() { ahead_.clear(); }

@@ -45,11 +45,17 @@ public:
     // The visit of `host` under way, if there is one; begins none.
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
     // Visits `host` before the scan gets to it: a probe that must answer by `until`,
-    // and where the server answers, its share list, kept with the visit for the scan's
-    // visit(). The visit ahead holds no connection while it waits for the scan.
+    // and where the server answers, its share list started, kept with the visit for the
+    // scan's visit() once it is in.
     void visitAhead(const std::string& host, std::chrono::steady_clock::time_point until);
     // The same for a host known by its address (one a discovery source found).
     void visitAhead(in_addr address, std::chrono::steady_clock::time_point until);
+    // Carries the share lists under way ahead, a little of each in turn, until all are
+    // in or `until` passes; whether any is still under way.
+    bool carryLookAhead(std::chrono::steady_clock::time_point until);
+    // Carries them until `deadline` and gives up those still under way, which the scan
+    // then reads itself: no visit ahead holds a connection while it waits for the scan.
+    void finishLookAhead(std::chrono::steady_clock::time_point deadline);
     // Forgets the visits ahead that the scan did not take up (a new walk begins).
     void endLookAhead();
     // Keeps the visit going while the holder lives (an open enumeration of the host's

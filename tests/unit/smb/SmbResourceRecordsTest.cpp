@@ -46,6 +46,21 @@ TEST(SmbResourceRecords, ListsTheSharesOfTheRequestedTypeAsAddressed) {
         EXPECT_EQ(remoteNames(platform::shareRecords("198.18.0.11", shares(), c.type)), c.names) << "type " << c.type;
 }
 
+TEST(SmbResourceRecords, ReadsTheKindOfAShareFromTheLowByteOfItsServerType) {
+    struct Case {
+        std::uint32_t type;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {0x00000000, SMBC_FILE_SHARE},    {0x80000000, SMBC_FILE_SHARE},    // C$, ADMIN$
+        {0x40000000, SMBC_FILE_SHARE},    {0x02000000, SMBC_FILE_SHARE},    // temporary, cluster
+        {0x00000001, SMBC_PRINTER_SHARE}, {0x40000001, SMBC_PRINTER_SHARE}, // a temporary printer too
+        {0x00000003, SMBC_IPC_SHARE},     {0x80000003, SMBC_IPC_SHARE},
+        {0x00000002, SMBC_COMMS_SHARE},   {0x00000007, SMBC_COMMS_SHARE}, // unknown kinds open nothing
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::smbcShareType(c.type), c.expected) << std::hex << c.type;
+}
+
 TEST(SmbResourceRecords, ShareRecordsCarryTypeUsageAndComment) {
     const std::vector<ResourceRecord> records = platform::shareRecords("PC1", shares(), platform::RESOURCETYPE_ANY);
     ASSERT_EQ(records.size(), 3u);
