@@ -1,0 +1,127 @@
+// A visit's share list over our own SMB2 client against the fake server on loopback,
+// which answers from the srvsvc pipe with replies captured from Samba: the list read
+// ahead is carried to its end and handed to the scan with no connection held, and
+// names that would reach past the share never become shares.
+#include "platform/posix/smb/HostVisit.h"
+
+#include "tests/unit/smb2/FakeSmbServer.h"
+#include "tests/unit/smb2/Hex.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using fake::Misdeed;
+using platform::SmbEntry;
+using platform::smb2::Bytes;
+using platform::smb2::Command;
+using Clock = std::chrono::steady_clock;
+
+// Samba's answer to a bind of srvsvc, captured in the lab.
+const char* const kBindAck = "05000c03 10000000 4400 0000 01000000 b810 b810 2ec30000"
+                             "0d00 5c706970655c73727673766300 00"
+                             "01 000000 0000 0000 045d888aeb1cc9119fe808002b104860 02000000";
+
+// PC1's share list as Samba sent it: DOCS, PUBLIC, DATA$, LASER and IPC$.
+fake::Options pc1() {
+    std::ifstream in(std::filesystem::path(VARNOLET_RPC_CAPTURES) / "pc1-share-list.bin", std::ios::binary);
+    fake::Options options;
+    options.bindAnswer = hex(kBindAck);
+    options.shareListAnswer = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    options.shares["DOCS"][""] = {{".", 0x10, 0, 0}, {"..", 0x10, 0, 0}};
+    return options;
+}
+
+// `name`'s UTF-16LE characters in `bytes` given the letters of `with`, as long.
+void rename(Bytes& bytes, const std::u16string& name, const std::u16string& with) {
+    Bytes from;
+    Bytes to;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        from.insert(from.end(), {static_cast<std::uint8_t>(name[i]), static_cast<std::uint8_t>(name[i] >> 8)});
+        to.insert(to.end(), {static_cast<std::uint8_t>(with[i]), static_cast<std::uint8_t>(with[i] >> 8)});
+    }
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(to.begin(), to.end(), at);
+}
+
+platform::HostVisit visitOf(const fake::Server& server) {
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    return {loopback, {platform::SmbAnswer::Answers, server.port(), false}};
+}
+
+fake::Record afterHangUp(const fake::Server& server) {
+    for (int i = 0; i < 100 && !server.record().hungUp; ++i) std::this_thread::sleep_for(10ms);
+    return server.record();
+}
+
+std::vector<std::pair<unsigned, std::string>> kinds(const std::vector<SmbEntry>& entries) {
+    std::vector<std::pair<unsigned, std::string>> out;
+    for (const SmbEntry& entry : entries) out.emplace_back(entry.type, entry.name);
+    return out;
+}
+
+TEST(HostVisitShares, AListStartedAheadIsCarriedInAndHandedOverWithNoConnectionHeld) {
+    fake::Options options = pc1();
+    // Every answer of the pipe comes late, as from a server starting its RPC service.
+    options.misdeed = [](Command c, int) { return c == Command::Ioctl ? Misdeed::Pending : Misdeed::None; };
+    const fake::Server server(options);
+    platform::HostVisit visit = visitOf(server);
+    visit.listSharesAhead(Clock::now());
+    EXPECT_TRUE(visit.sharesAheadUnderWay());
+    visit.carrySharesAhead(Clock::now() + 5s);
+    EXPECT_FALSE(visit.sharesAheadUnderWay());
+    const fake::Record record = afterHangUp(server);
+    EXPECT_TRUE(record.hungUp) << "the connection closes once the list is in";
+    EXPECT_EQ(record.requests.at(Command::Logoff), 1) << "with a goodbye";
+    std::vector<SmbEntry> entries;
+    ASSERT_EQ(visit.listShares(entries), 0);
+    EXPECT_EQ(kinds(entries), (std::vector<std::pair<unsigned, std::string>>{{SMBC_FILE_SHARE, "DOCS"},
+                                                                             {SMBC_FILE_SHARE, "PUBLIC"},
+                                                                             {SMBC_FILE_SHARE, "DATA$"},
+                                                                             {SMBC_PRINTER_SHARE, "LASER"},
+                                                                             {SMBC_IPC_SHARE, "IPC$"}}));
+    EXPECT_EQ(entries[0].comment, "Documents");
+}
+
+TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
+    fake::Options options = pc1();
+    options.misdeed = [](Command c, int) { return c == Command::Ioctl ? Misdeed::Silence : Misdeed::None; };
+    const fake::Server server(options);
+    platform::HostVisit visit = visitOf(server);
+    visit.listSharesAhead(Clock::now() + 50ms);
+    ASSERT_TRUE(visit.sharesAheadUnderWay());
+    const Clock::time_point start = Clock::now();
+    visit.dropSharesAhead();
+    EXPECT_LT(Clock::now() - start, 100ms) << "no goodbye waits on a server busy with the list";
+    EXPECT_FALSE(visit.sharesAheadUnderWay());
+    EXPECT_TRUE(afterHangUp(server).hungUp);
+}
+
+TEST(HostVisitShares, NamesThatWouldReachPastTheShareAreNoShares) {
+    fake::Options options = pc1();
+    rename(options.shareListAnswer, u"DOCS", u"D/CS");
+    rename(options.shareListAnswer, u"LASER", u"..\\ER");
+    const fake::Server server(options);
+    platform::HostVisit visit = visitOf(server);
+    std::vector<SmbEntry> entries;
+    ASSERT_EQ(visit.listShares(entries), 0);
+    EXPECT_EQ(kinds(entries), (std::vector<std::pair<unsigned, std::string>>{
+                                  {SMBC_FILE_SHARE, "PUBLIC"}, {SMBC_FILE_SHARE, "DATA$"}, {SMBC_IPC_SHARE, "IPC$"}}));
+}
+
+} // namespace
