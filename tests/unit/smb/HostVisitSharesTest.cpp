@@ -71,6 +71,7 @@ fake::Record afterHangUp(const fake::Server& server) {
 
 std::vector<std::pair<unsigned, std::string>> kinds(const std::vector<SmbEntry>& entries) {
     std::vector<std::pair<unsigned, std::string>> out;
+    out.reserve(entries.size());
     for (const SmbEntry& entry : entries) out.emplace_back(entry.type, entry.name);
     return out;
 }

@@ -54,7 +54,7 @@ struct Options {
     // `pipeChunk` bytes per IOCTL or READ.
     Bytes bindAnswer;
     Bytes shareListAnswer;
-    std::size_t pipeChunk = 64 * 1024;
+    std::size_t pipeChunk = std::size_t{64} * 1024;
     // What to do with the reply to the `nth` (from 1) request of `command`.
     std::function<Misdeed(Command command, int nth)> misdeed;
 };

@@ -51,11 +51,13 @@ fake::Options pc1() {
     return options;
 }
 
-const Shares kPc1 = {{"DOCS", 0, "Documents"},
-                     {"PUBLIC", 0, "Public files"},
-                     {"DATA$", 0, "Data"},
-                     {"LASER", 1, "Laser printer"},
-                     {"IPC$", 0x80000003, "IPC Service (Lab server PC1)"}};
+Shares pc1Shares() {
+    return {{"DOCS", 0, "Documents"},
+            {"PUBLIC", 0, "Public files"},
+            {"DATA$", 0, "Data"},
+            {"LASER", 1, "Laser printer"},
+            {"IPC$", 0x80000003, "IPC Service (Lab server PC1)"}};
+}
 
 std::unique_ptr<Connection> connectTo(const fake::Server& server) {
     Outcome<std::unique_ptr<Connection>> connection =
@@ -74,9 +76,9 @@ TEST(Smb2ShareList, ReadsEveryShareWholeOrInPiecesAndListsFoldersOnTheSameConnec
         std::size_t chunk;
     };
     const Case cases[] = {
-        {"one fragment in one transceive", "pc1-share-list.bin", 64 * 1024},
+        {"one fragment in one transceive", "pc1-share-list.bin", std::size_t{64} * 1024},
         {"one fragment in a transceive and reads", "pc1-share-list.bin", 100},
-        {"2,001 shares in 33 fragments", "many-share-list.bin", 64 * 1024},
+        {"2,001 shares in 33 fragments", "many-share-list.bin", std::size_t{64} * 1024},
         {"33 fragments cut across their headers", "many-share-list.bin", 1000},
     };
     for (const Case& c : cases) {
@@ -90,7 +92,7 @@ TEST(Smb2ShareList, ReadsEveryShareWholeOrInPiecesAndListsFoldersOnTheSameConnec
         const Outcome<Shares> shares = connection->takeShareList(Clock::now() + 5s);
         ASSERT_TRUE(shares.ok()) << describe(shares.failure());
         if (c.capture == std::string("pc1-share-list.bin")) {
-            EXPECT_EQ(shares.value(), kPc1);
+            EXPECT_EQ(shares.value(), pc1Shares());
         } else {
             ASSERT_EQ(shares.value().size(), 2001U);
             EXPECT_EQ(shares.value()[0], (ShareEntry{"S0001", 0, "Share 1"}));
@@ -119,7 +121,7 @@ TEST(Smb2ShareList, AdvanceCarriesItAsFarAsTheServerAnswersWithoutFailingOnSilen
     EXPECT_TRUE(connection->usable());
     const Outcome<Shares> shares = connection->takeShareList(Clock::now() + 5s);
     ASSERT_TRUE(shares.ok()) << describe(shares.failure());
-    EXPECT_EQ(shares.value(), kPc1);
+    EXPECT_EQ(shares.value(), pc1Shares());
 
     fake::Options silent = pc1();
     silent.misdeed = [](Command c, int nth) {
