@@ -6,6 +6,7 @@
 
 #include "tests/unit/smb2/FakeSmbServer.h"
 #include "tests/unit/smb2/Hex.h"
+#include "tests/unit/smb2/RpcCaptures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,17 +28,11 @@ using platform::smb2::Bytes;
 using platform::smb2::Command;
 using Clock = std::chrono::steady_clock;
 
-// Samba's answer to a bind of srvsvc, captured in the lab.
-const char* const kBindAck = "05000c03 10000000 4400 0000 01000000 b810 b810 2ec30000"
-                             "0d00 5c706970655c73727673766300 00"
-                             "01 000000 0000 0000 045d888aeb1cc9119fe808002b104860 02000000";
-
 // PC1's share list as Samba sent it: DOCS, PUBLIC, DATA$, LASER and IPC$.
 fake::Options pc1() {
-    std::ifstream in(std::filesystem::path(VARNOLET_RPC_CAPTURES) / "pc1-share-list.bin", std::ios::binary);
     fake::Options options;
-    options.bindAnswer = hex(kBindAck);
-    options.shareListAnswer = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    options.bindAnswer = hex(kSambaBindAck);
+    options.shareListAnswer = rpcCapture("pc1-share-list.bin");
     options.shares["DOCS"][""] = {{".", 0x10, 0, 0}, {"..", 0x10, 0, 0}};
     return options;
 }

@@ -1,6 +1,7 @@
 // The DCE/RPC codec: the bind and request as Samba's own client sends them, the bind_ack
 // check, and a response put back together from fragments however the pipe reads cut them.
 #include "Hex.h"
+#include "RpcCaptures.h"
 
 #include "platform/posix/smb2/DceRpc.h"
 
@@ -20,10 +21,6 @@ using State = RpcResponse::State;
 const char* const kSambaBind = "05000b03 10000000 4800 0000 01000000 b810 b810 00000000"
                                "01 000000 0000 01 00 c84f324b 7016 d301 12785a47bf6ee188 0300 0000"
                                "045d888a eb1c c911 9fe808002b104860 0200 0000";
-const char* const kSambaBindAck = "05000c03 10000000 4400 0000 01000000 b810 b810 2ec30000"
-                                  "0d00 5c706970655c73727673766300 00"
-                                  "01 000000 0000 0000 045d888aeb1cc9119fe808002b104860 02000000";
-
 TEST(DceRpc, BindsAsSambaClientsDo) {
     EXPECT_EQ(rpcBindRequest(1), hex(kSambaBind));
     Bytes seven = hex(kSambaBind);

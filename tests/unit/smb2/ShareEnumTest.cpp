@@ -2,6 +2,7 @@
 // the lab's Samba servers (one fragment, and 2,001 shares in 33), encoded replies of every
 // shape, and broken ones.
 #include "Hex.h"
+#include "RpcCaptures.h"
 
 #include "platform/posix/smb2/DceRpc.h"
 #include "platform/posix/smb2/ShareEnum.h"
@@ -11,10 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -22,13 +20,6 @@ namespace {
 
 using namespace platform::smb2;
 using State = RpcResponse::State;
-
-// The response PDUs of a captured call, as the pipe delivered them.
-Bytes capturedResponse(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOLET_RPC_CAPTURES) / name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read capture " + name);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The stub of a captured response, read by the pipe `chunk` bytes at a time.
 Bytes stubOf(const Bytes& pdus, std::size_t chunk) {
@@ -58,7 +49,7 @@ TEST(ShareEnum, RequestsAsSambaClientsDo) {
 }
 
 TEST(ShareEnum, ReadsSambasReply) {
-    const Bytes stub = stubOf(capturedResponse("pc1-share-list.bin"), 7);
+    const Bytes stub = stubOf(rpcCapture("pc1-share-list.bin"), 7);
     const std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, shareEnumStatus::kSuccess);
@@ -75,7 +66,7 @@ TEST(ShareEnum, ReadsSambasReply) {
 }
 
 TEST(ShareEnum, ReadsAServerOfTwoThousandShares) {
-    const Bytes pdus = capturedResponse("many-share-list.bin");
+    const Bytes pdus = rpcCapture("many-share-list.bin");
     for (const std::size_t chunk : {std::size_t{1000}, pdus.size()}) {
         const std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stubOf(pdus, chunk));
         ASSERT_TRUE(reply);

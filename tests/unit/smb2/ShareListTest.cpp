@@ -3,15 +3,13 @@
 // the connection carried along without waiting, and the server's faults.
 #include "FakeSmbServer.h"
 #include "Hex.h"
+#include "RpcCaptures.h"
 
 #include "platform/posix/smb2/Connection.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,23 +29,12 @@ using platform::smb2::Outcome;
 using platform::smb2::ShareEntry;
 using Shares = std::vector<ShareEntry>;
 
-// Samba's answer to smbclient's bind of srvsvc, captured in the lab.
-const char* const kBindAck = "05000c03 10000000 4400 0000 01000000 b810 b810 2ec30000"
-                             "0d00 5c706970655c73727673766300 00"
-                             "01 000000 0000 0000 045d888aeb1cc9119fe808002b104860 02000000";
-
-Bytes captured(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VARNOLET_RPC_CAPTURES) / name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read capture " + name);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // PC1 of the lab: two disks, a hidden one, a printer and IPC$, in one fragment.
 fake::Options pc1() {
     fake::Options options;
     options.shares["DOCS"][""] = {{".", 0x10, 0, 0}, {"..", 0x10, 0, 0}, {"readme.txt", 0x80, 16, 0}};
-    options.bindAnswer = hex(kBindAck);
-    options.shareListAnswer = captured("pc1-share-list.bin");
+    options.bindAnswer = hex(kSambaBindAck);
+    options.shareListAnswer = rpcCapture("pc1-share-list.bin");
     return options;
 }
 
@@ -84,7 +71,7 @@ TEST(Smb2ShareList, ReadsEveryShareWholeOrInPiecesAndListsFoldersOnTheSameConnec
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake::Options options = pc1();
-        options.shareListAnswer = captured(c.capture);
+        options.shareListAnswer = rpcCapture(c.capture);
         options.pipeChunk = c.chunk;
         const fake::Server server(options);
         const std::unique_ptr<Connection> connection = connectTo(server);
