@@ -142,7 +142,12 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
         const smb2::Failure failure = listed.failure();
         if (failure == smb2::Failure::NoAnswer) return noted(ETIMEDOUT);
         sharesOverLibrary_ = true;
-        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError) dropEngine();
+        // A server our client cannot serve leaves the folders to libsmbclient too; one
+        // that closed the connection gets a new one for them.
+        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError)
+            dropEngine();
+        else if (engine_ && !engine_->usable())
+            engine_.reset();
         return std::nullopt;
     }
     entries.clear();
