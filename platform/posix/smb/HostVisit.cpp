@@ -151,10 +151,8 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
         return std::nullopt;
     }
     entries.clear();
-    // A name that is empty or would reach past the share in a path is no share's.
     for (smb2::ShareEntry& share : listed.value())
-        if (!share.name.empty() && share.name.find_first_of(std::string_view("\0/\\", 3)) == std::string::npos)
-            entries.push_back({smbcShareType(share.type), std::move(share.name), std::move(share.remark)});
+        entries.push_back({smbcShareType(share.type), std::move(share.name), std::move(share.remark)});
     noteDiskShares(entries);
     return 0;
 }

@@ -72,6 +72,8 @@ unsigned smbcShareType(std::uint32_t type) {
 
 std::uint32_t shareResourceType(const SmbEntry& entry) {
     if (entry.name.empty() || entry.name.back() == '$') return RESOURCETYPE_ANY;
+    // A name that would reach past the share in a path is no share's (a hostile server).
+    if (entry.name.find_first_of(std::string_view("\0/\\", 3)) != std::string::npos) return RESOURCETYPE_ANY;
     return entry.type == SMBC_FILE_SHARE      ? RESOURCETYPE_DISK
            : entry.type == SMBC_PRINTER_SHARE ? RESOURCETYPE_PRINT
                                               : RESOURCETYPE_ANY;

@@ -31,7 +31,8 @@ std::uint32_t shareResourceType(const SmbEntry& entry);
 
 // The shares of the server addressed as `server` (a name or an address) that are of
 // `type` (RESOURCETYPE_ANY, _DISK or _PRINT), as \\server\SHARE. Like Windows, the IPC
-// share, communication devices and hidden shares (names ending in `$`) are left out.
+// share, communication devices and hidden shares (names ending in `$`) are left out, and
+// so are names no share has: empty, or with a slash, backslash or NUL in them.
 std::vector<ResourceRecord> shareRecords(std::string_view server, const std::vector<SmbEntry>& entries,
                                          std::uint32_t type);
 

@@ -1,8 +1,9 @@
 // A visit's share list over our own SMB2 client against the fake server on loopback,
 // which answers from the srvsvc pipe with replies captured from Samba: the list read
 // ahead is carried to its end and handed to the scan with no connection held, and
-// names that would reach past the share never become shares.
+// names that would reach past the share never become records.
 #include "platform/posix/smb/HostVisit.h"
+#include "platform/posix/smb/SmbResourceRecords.h"
 
 #include "tests/unit/smb2/FakeSmbServer.h"
 #include "tests/unit/smb2/Hex.h"
@@ -105,7 +106,7 @@ TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
     EXPECT_TRUE(afterHangUp(server).hungUp);
 }
 
-TEST(HostVisitShares, NamesThatWouldReachPastTheShareAreNoShares) {
+TEST(HostVisitShares, NamesThatWouldReachPastTheShareBecomeNoRecords) {
     fake::Options options = pc1();
     rename(options.shareListAnswer, u"DOCS", u"D/CS");
     rename(options.shareListAnswer, u"LASER", u"..\\ER");
@@ -113,8 +114,10 @@ TEST(HostVisitShares, NamesThatWouldReachPastTheShareAreNoShares) {
     platform::HostVisit visit = visitOf(server);
     std::vector<SmbEntry> entries;
     ASSERT_EQ(visit.listShares(entries), 0);
-    EXPECT_EQ(kinds(entries), (std::vector<std::pair<unsigned, std::string>>{
-                                  {SMBC_FILE_SHARE, "PUBLIC"}, {SMBC_FILE_SHARE, "DATA$"}, {SMBC_IPC_SHARE, "IPC$"}}));
+    std::vector<std::string> names;
+    for (const platform::ResourceRecord& record : platform::shareRecords("PC1", entries, platform::RESOURCETYPE_ANY))
+        names.push_back(record.remoteName.value_or(""));
+    EXPECT_EQ(names, std::vector<std::string>{"\\\\PC1\\PUBLIC"});
 }
 
 } // namespace

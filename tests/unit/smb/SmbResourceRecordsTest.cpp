@@ -21,6 +21,11 @@ std::vector<SmbEntry> shares() {
         {SMBC_COMMS_SHARE, "COM1", ""},
         {SMBC_FILE_SHARE, "PUBLIC", ""},
         {SMBC_PRINTER_SHARE, "FAX$", ""},
+        // What a hostile server may send: names that would reach past the share.
+        {SMBC_FILE_SHARE, "..\\WINDOWS", ""},
+        {SMBC_PRINTER_SHARE, "LP/1", ""},
+        {SMBC_FILE_SHARE, std::string("NU\0L", 4), ""},
+        {SMBC_FILE_SHARE, "", ""},
     };
 }
 
