@@ -58,7 +58,8 @@ TEST(PollLoop, TheCallersWorkRunsInShortStepsWhileTheWindowIsOpen) {
         EXPECT_GE(DiscoveryClock::now(), windowEnd) << more;
         ASSERT_GE(steps.size(), 2u) << more;
         for (const Step& step : steps) {
-            EXPECT_LT(step.at, windowEnd) << more;
+            // The step reads the clock a moment after the loop's own check.
+            EXPECT_LT(step.at, windowEnd + 10ms) << more;
             EXPECT_LE(step.until, windowEnd) << more;
             EXPECT_LE(step.until, step.at + 250ms) << more;
         }
