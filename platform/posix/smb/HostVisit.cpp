@@ -177,10 +177,16 @@ void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
     if (engine_->shareListUnderWay()) return;
     std::vector<SmbEntry> entries;
     // In: taking it waits for nothing.
-    if (const std::optional<int> error = sharesTaken(engine_->takeShareList(smb2::Clock::now()), entries))
-        sharesAhead_.emplace(*error, std::move(entries));
+    std::optional<int> error = sharesTaken(engine_->takeShareList(smb2::Clock::now()), entries);
     if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
     engine_.reset();
+    // Left to libsmbclient: it reads the list now, as the scan would, once our client's
+    // connection has gone.
+    if (!error) {
+        error = refusal() != 0 ? refusal() : listSharesOverLibrary(entries);
+        shares_.reset();
+    }
+    sharesAhead_.emplace(*error, std::move(entries));
 }
 
 void HostVisit::dropSharesAhead() {
