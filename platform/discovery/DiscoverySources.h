@@ -27,8 +27,8 @@ public:
     virtual ~DiscoverySources() = default;
     // A walk begins: asks every source that can run; one that cannot stays silent.
     virtual void start() = 0;
-    // The first call after start() waits out the rest of the window (1 s at most after
-    // start(), and a little more for exchanges under way), doing `meanwhile`'s work (if
+    // The first call after start() waits out the rest of the window (650 ms after
+    // start(), up to 1.2 s while exchanges are under way), doing `meanwhile`'s work (if
     // any) in steps while the window is open; later calls give the same results at
     // once.
     virtual const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) = 0;

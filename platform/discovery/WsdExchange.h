@@ -50,6 +50,9 @@ public:
     // The body of the answer to `fetch`; a fetch that failed is simply never passed.
     void fetched(const WsdFetch& fetch, std::string_view body);
 
+    // Whether a Resolve it asked for has had no usable answer yet.
+    bool resolving() const { return !resolving_.empty(); }
+
     // The computers found so far, each name (ignoring case) once, in order of answer.
     const std::vector<DiscoveredHost>& hosts() const { return hosts_; }
 

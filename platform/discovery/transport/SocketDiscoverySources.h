@@ -25,11 +25,14 @@ public:
 using DesktopDnsSdStart = std::function<std::unique_ptr<DesktopDnsSd>()>;
 
 struct DiscoveryWindow {
-    // How long after the sources were asked their answers are collected.
-    std::chrono::milliseconds collect{1000};
-    // How much longer exchanges already under way (a Get, a follow-up question)
-    // may take once the window has closed.
-    std::chrono::milliseconds grace{200};
+    // How long after the sources were asked their answers are collected: a
+    // WS-Discovery responder may hold its ProbeMatch back for up to 500 ms, a DNS-SD
+    // responder its answer for 120 ms; the rest is room for a slow link.
+    std::chrono::milliseconds collect{650};
+    // How much longer exchanges already under way (a Resolve, a Get, a follow-up
+    // question) may take once the window has closed. A window ends at once when none
+    // is, so a quiet network costs no more than `collect`.
+    std::chrono::milliseconds grace{550};
 };
 
 class SocketDiscoverySources final : public DiscoverySources {

@@ -137,7 +137,7 @@ void WsdSource::ready(std::span<const net::PollEntry> entries, DiscoveryClock::t
 }
 
 bool WsdSource::busy(DiscoveryClock::time_point now) const {
-    return now < lastResolve_ + kResolveWait ||
+    return (exchange_.resolving() && now < lastResolve_ + kResolveWait) ||
            std::any_of(fetches_.begin(), fetches_.end(), [](const auto& f) { return !f->done; });
 }
 
@@ -150,7 +150,8 @@ void WsdSource::held(DiscoveryClock::duration away) {
 
 DiscoveryClock::time_point WsdSource::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
-    if (DiscoveryClock::now() < lastResolve_ + kResolveWait) wake = lastResolve_ + kResolveWait;
+    if (exchange_.resolving() && DiscoveryClock::now() < lastResolve_ + kResolveWait)
+        wake = lastResolve_ + kResolveWait;
     for (const auto& fetch : fetches_)
         if (!fetch->done && fetch->socket) wake = std::min(wake, fetch->deadline);
     return wake;

@@ -39,8 +39,10 @@ TEST(WsdExchange, FollowsRecordedAnswersFromProbeToComputer) {
     Search search({recordedId("probe"), recordedId("wsd1-resolve"), recordedId("wsd1-get")});
     EXPECT_NE(search.exchange.probe().find(recordedId("probe")), std::string::npos);
 
+    EXPECT_FALSE(search.exchange.resolving());
     WsdExchange::Reaction reaction = search.exchange.received(recorded("wsd1-probe-match.xml"), kWsd1);
     ASSERT_EQ(reaction.multicast.size(), 1u);
+    EXPECT_TRUE(search.exchange.resolving()) << "the Resolve is under way";
     EXPECT_TRUE(reaction.fetches.empty());
     EXPECT_NE(reaction.multicast[0].find("urn:uuid:6f1a2b3c-0001-4000-8000-00000000a001"), std::string::npos);
     // wsdd sends each answer several times, with the same message id.
@@ -50,6 +52,7 @@ TEST(WsdExchange, FollowsRecordedAnswersFromProbeToComputer) {
     reaction = search.exchange.received(recorded("wsd1-resolve-match.xml"), kWsd1);
     ASSERT_EQ(reaction.fetches.size(), 1u);
     const WsdFetch fetch = reaction.fetches[0];
+    EXPECT_FALSE(search.exchange.resolving()) << "answered: the window need not wait for it";
     EXPECT_EQ(fetch.target, (HttpTarget{kWsd1, 5357, "/6f1a2b3c-0001-4000-8000-00000000a001"}));
     EXPECT_EQ(fetch.request.rfind("POST /6f1a2b3c-0001-4000-8000-00000000a001 HTTP/1.1\r\n", 0), 0u);
     EXPECT_TRUE(search.exchange.received(recorded("wsd1-resolve-match.xml"), kWsd1).fetches.empty());
@@ -72,6 +75,7 @@ TEST(WsdExchange, TakesOnlyAnswersToItsOwnRequests) {
     Search search({recordedId("probe"), "urn:uuid:not-the-recorded-resolve"});
     ASSERT_EQ(search.exchange.received(recorded("wsd1-probe-match.xml"), kWsd1).multicast.size(), 1u);
     EXPECT_TRUE(search.exchange.received(recorded("wsd1-resolve-match.xml"), kWsd1).fetches.empty());
+    EXPECT_TRUE(search.exchange.resolving()) << "still waiting for an answer to its own Resolve";
 
     // A metadata answer that relates to another request names no computer.
     Search fetching({recordedId("probe"), recordedId("both3-resolve"), "urn:uuid:not-the-recorded-get"});
@@ -87,6 +91,7 @@ TEST(WsdExchange, FollowsATransportAddressOnlyToTheHostThatGaveIt) {
     search.exchange.received(recorded("both3-probe-match.xml"), kBoth3);
     // The same answer coming from another address: its XAddrs would send us elsewhere.
     EXPECT_TRUE(search.exchange.received(recorded("both3-resolve-match.xml"), kWsd1).fetches.empty());
+    EXPECT_TRUE(search.exchange.resolving());
 }
 
 TEST(WsdExchange, IgnoresWhatIsNotAnAnswer) {
