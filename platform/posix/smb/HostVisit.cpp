@@ -76,7 +76,7 @@ smb2::Credentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
 } // namespace
 
 HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login)
-    : address_(address), addressText_(dotted(address)), answer_(answer), login_(std::move(login)) {}
+    : address_(address), addressText_(dotted(address)), answer_(std::move(answer)), login_(std::move(login)) {}
 
 HostVisit::~HostVisit() {
     // A polite goodbye where the server still answers; a silent one, or one still busy
@@ -123,6 +123,7 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
 
 int HostVisit::listSharesOverLibrary(std::vector<SmbEntry>& entries) {
     // The port that answered the probe, so libsmbclient tries no other first.
+    answer_.connection = UniqueFd(); // libsmbclient makes its own
     if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!shares_) return ENOMEM;
     const int error = shares_->listEntries("smb://" + addressText_ + "/", entries);
@@ -197,13 +198,19 @@ smb2::Connection* HostVisit::engine() {
     if (engineRefused_) return nullptr;
     if (engine_) return engine_.get();
     const bool kerberos = login_ && login_->kind == SmbLogin::Kind::Kerberos;
+    // The probe's connection serves if the server waits there; it goes either way.
+    UniqueFd probed = std::move(answer_.connection);
     if (kerberos || answer_.sessionService) {
         engineRefused_ = true;
         return nullptr;
     }
     smb2::Credentials credentials = credentialsOf(login_);
-    smb2::Outcome<std::unique_ptr<smb2::Connection>> made =
-        smb2::Connection::connect(addressText_, answer_.port, credentials, smb2::Clock::now() + kConnectWithin);
+    const smb2::Deadline deadline = smb2::Clock::now() + kConnectWithin;
+    smb2::Outcome<std::unique_ptr<smb2::Connection>> made = smb2::Failure::Refused;
+    if (probed) made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline);
+    // No connection kept by the probe, or one the server has let go of since: a new one.
+    if (!made.ok() && made.failure() == smb2::Failure::Refused)
+        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline);
     wipeSecret(credentials.password);
     if (made.ok()) {
         engine_ = std::move(made.value());
@@ -298,6 +305,7 @@ std::optional<int> HostVisit::listOverEngine(const std::string& key, std::vector
 int HostVisit::listOverLibrary(const std::string& key, std::vector<SmbFileEntry>& entries) {
     const std::optional<std::string> url = smbFolderUrl(addressText_, key);
     if (!url) return ENOENT;
+    answer_.connection = UniqueFd(); // libsmbclient makes its own
     if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
     if (!files_) return ENOMEM;
     const std::string share = shareAndPath(key).first;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,10 @@ using std::chrono::milliseconds;
 
 // How often a wait looks whether the peer has gone quiet.
 constexpr milliseconds kSlice{100};
+// The first bytes of an answer tell what answered, or nothing will.
+constexpr std::size_t kTellWithin = 64;
+// A NEGOTIATE answer is a few hundred bytes; a longer one is read no further.
+constexpr std::size_t kAnswerKeptAtMost = std::size_t{16} * 1024;
 
 enum class Step { Done, Refused, Silent, Failed };
 
@@ -69,29 +74,55 @@ bool sendAll(int fd, const std::vector<std::uint8_t>& bytes, Clock::time_point u
     return true;
 }
 
-// Reads until the first bytes tell what answered, the peer goes quiet for `silence`,
-// or `until` passes.
-ProbeReply readReply(int fd, milliseconds silence, Clock::time_point until) {
-    std::array<std::uint8_t, 64> received{};
-    std::size_t have = 0;
+enum class Read { Some, Quiet, Closed };
+
+// Waits for bytes and appends what comes, `received` growing to `cap` at most: Quiet
+// when the peer makes no progress for `silence` or `until` passes, Closed when it
+// closes or resets the connection or the read fails.
+Read readSome(int fd, std::vector<std::uint8_t>& received, std::size_t cap, milliseconds silence,
+              Clock::time_point until) {
     PeerSilence peer(Clock::now());
     while (Clock::now() < until) {
         pollfd waiting{fd, POLLIN, 0};
         const int n = ::poll(&waiting, 1, waitMs(until));
-        if (n < 0 && errno != EINTR) return ProbeReply::NotSmb;
+        if (n < 0 && errno != EINTR) return Read::Closed;
         if (n <= 0) {
-            if (peer.quietFor(fd, Clock::now()) >= silence) return ProbeReply::Incomplete;
+            if (peer.quietFor(fd, Clock::now()) >= silence) return Read::Quiet;
             continue;
         }
-        const ssize_t got = ::recv(fd, received.data() + have, received.size() - have, 0);
+        const std::size_t had = received.size();
+        received.resize(cap);
+        const ssize_t got = ::recv(fd, received.data() + had, cap - had, 0);
+        received.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        // Closed or reset without a word: what listens there is no SMB server.
-        if (got <= 0) return ProbeReply::NotSmb;
-        have += static_cast<std::size_t>(got);
-        const ProbeReply reply = classifyProbeReply(std::span<const std::uint8_t>(received.data(), have));
-        if (reply != ProbeReply::Incomplete || have == received.size()) return reply;
+        return got > 0 ? Read::Some : Read::Closed;
     }
-    return ProbeReply::Incomplete;
+    return Read::Quiet;
+}
+
+// Reads until the first bytes tell what answered, the peer goes quiet for `silence`,
+// or `until` passes.
+ProbeReply readReply(int fd, std::vector<std::uint8_t>& received, milliseconds silence, Clock::time_point until) {
+    for (;;) {
+        const ProbeReply reply = classifyProbeReply(received);
+        if (reply != ProbeReply::Incomplete || received.size() >= kTellWithin) return reply;
+        switch (readSome(fd, received, kTellWithin, silence, until)) {
+        case Read::Some: break;
+        case Read::Quiet: return ProbeReply::Incomplete;
+        // Closed or reset without a word: what listens there is no SMB server.
+        case Read::Closed: return ProbeReply::NotSmb;
+        }
+    }
+}
+
+// Reads the rest of the frame that `received` begins: whether it is whole and says
+// that the server waits for an SMB2 NEGOTIATE on this connection.
+bool waitsForSmb2(int fd, std::vector<std::uint8_t>& received, milliseconds silence, Clock::time_point until) {
+    const std::optional<std::size_t> size = directFrameSize(received);
+    if (!size || *size > kAnswerKeptAtMost) return false;
+    while (received.size() < *size)
+        if (readSome(fd, received, *size, silence, until) != Read::Some) return false;
+    return choosesSmb2OnTheConnection(received);
 }
 
 } // namespace
@@ -100,7 +131,7 @@ SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directP
     const Clock::time_point start = Clock::now();
     const Clock::time_point limit = start + waits.limit;
     for (const std::uint16_t port : {directPort, sessionPort}) {
-        const UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!socket) return {SmbAnswer::NoServer, 0};
         // Nothing has come from the host yet: the connect may take the silence only.
         switch (connectBefore(socket.get(), address, port, std::min(limit, start + waits.silence))) {
@@ -111,8 +142,14 @@ SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directP
         }
         const std::vector<std::uint8_t> request = port == sessionPort ? netbiosSessionProbe() : smbNegotiateProbe();
         if (!sendAll(socket.get(), request, limit)) return {SmbAnswer::NoServer, port};
-        switch (readReply(socket.get(), waits.silence, limit)) {
-        case ProbeReply::Smb: return {SmbAnswer::Answers, port, port == sessionPort};
+        std::vector<std::uint8_t> received;
+        switch (readReply(socket.get(), received, waits.silence, limit)) {
+        case ProbeReply::Smb: {
+            SmbProbe probe{SmbAnswer::Answers, port, port == sessionPort};
+            if (port == directPort && waitsForSmb2(socket.get(), received, waits.silence, limit))
+                probe.connection = std::move(socket);
+            return probe;
+        }
         case ProbeReply::NotSmb: return {SmbAnswer::NoServer, port};
         case ProbeReply::Incomplete: return {SmbAnswer::Silent, port};
         }

@@ -2,7 +2,12 @@
 // Whether a host's SMB server answers, found out within a bounded time. A host can
 // accept TCP connections and then never answer (a hung server, a tarpit): waiting for
 // libsmbclient to notice costs several of its request timeouts in a row. One TCP
-// connection and one negotiate request tell at once; the connection is closed again.
+// connection and one negotiate request tell at once. Where the server answers by
+// choosing SMB2 and waits for its NEGOTIATE on that connection, the connection is kept
+// for the client that follows, which spares the server a second one; otherwise it is
+// closed again.
+#include "platform/posix/UniqueFd.h"
+
 #include <netinet/in.h>
 
 #include <chrono>
@@ -21,6 +26,9 @@ struct SmbProbe {
     std::uint16_t port = 0;
     // It answered on the NetBIOS session service rather than SMB over TCP.
     bool sessionService = false;
+    // The connection it answered on, where the server waits there for an SMB2
+    // NEGOTIATE with message id 1; none otherwise.
+    UniqueFd connection{};
 };
 
 inline constexpr std::uint16_t SMB_DIRECT_PORT = 445;

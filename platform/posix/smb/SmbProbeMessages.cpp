@@ -86,4 +86,28 @@ ProbeReply classifyProbeReply(std::span<const std::uint8_t> received) {
     return smb ? ProbeReply::Smb : ProbeReply::NotSmb;
 }
 
+std::optional<std::size_t> directFrameSize(std::span<const std::uint8_t> received) {
+    if (received.size() < 4 || received[0] != kSessionMessage) return std::nullopt;
+    return 4 + ((std::size_t{received[1]} << 16) | (std::size_t{received[2]} << 8) | received[3]);
+}
+
+bool choosesSmb2OnTheConnection(std::span<const std::uint8_t> frame) {
+    // Frame header, the SMB2 header, then the NEGOTIATE answer's structure size,
+    // security mode and dialect.
+    constexpr std::size_t kHeader = 4;
+    constexpr std::size_t kSmb2Header = 64;
+    constexpr std::uint16_t kNegotiate = 0x0000;
+    constexpr std::uint16_t kNegotiateReplySize = 65;
+    constexpr std::uint16_t kDialectOnTheConnection = 0x02FF;
+    constexpr std::uint32_t kFromServer = 0x00000001;
+    const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(frame[at] | (frame[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at) { return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16); };
+    if (directFrameSize(frame) != frame.size() || frame.size() < kHeader + kSmb2Header + 6) return false;
+    const std::size_t smb = kHeader;
+    const bool smb2 = frame[smb] == kSmb2 && frame[smb + 1] == 'S' && frame[smb + 2] == 'M' && frame[smb + 3] == 'B';
+    return smb2 && u16(smb + 4) == kSmb2Header && u32(smb + 8) == 0 && u16(smb + 12) == kNegotiate &&
+           (u32(smb + 16) & kFromServer) != 0 && u16(smb + kSmb2Header) == kNegotiateReplySize &&
+           u16(smb + kSmb2Header + 4) == kDialectOnTheConnection;
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 // functions; the connecting and waiting live in SmbAnswerProbe.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,5 +24,14 @@ enum class ProbeReply {
 
 // What the first bytes a server sent back say about it.
 ProbeReply classifyProbeReply(std::span<const std::uint8_t> received);
+
+// The size of the frame that `received` begins (header and message) on port 445, once
+// its header is in: a zero byte and a 24-bit length.
+std::optional<std::size_t> directFrameSize(std::span<const std::uint8_t> received);
+
+// Whether `frame` (one whole frame) is the SMB2 answer to the negotiate probe by which
+// the server chooses SMB2 and waits for an SMB2 NEGOTIATE on the same connection
+// (dialect 0x02FF): a client may go on there instead of connecting again.
+bool choosesSmb2OnTheConnection(std::span<const std::uint8_t> frame);
 
 } // namespace platform

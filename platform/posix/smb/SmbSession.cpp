@@ -103,11 +103,10 @@ void SmbSession::visitAhead(in_addr address, std::chrono::steady_clock::time_poi
     if (found != visits_.end() && !found->second.expired()) return;
     const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
     if (ahead_.size() >= kHostsAhead || left <= milliseconds(0)) return;
-    const SmbProbe answer =
-        probeSmbServer(address, {std::min(kAheadSilence, left), std::min(kProbeWaits.limit, left)});
+    SmbProbe answer = probeSmbServer(address, {std::min(kAheadSilence, left), std::min(kProbeWaits.limit, left)});
     // A host that did not answer in time is probed again by the scan, with every wait.
     if (answer.answer != SmbAnswer::Answers) return;
-    auto visit = std::make_shared<HostVisit>(address, answer, chooseLogin(kerberosPrincipal(), fileLogin_));
+    auto visit = std::make_shared<HostVisit>(address, std::move(answer), chooseLogin(kerberosPrincipal(), fileLogin_));
     visit->listSharesAhead(until);
     ahead_[address.s_addr] = visit;
     visits_[address.s_addr] = visit;

@@ -15,7 +15,8 @@ constexpr std::uint32_t kMaxCredits = 16384;
 
 } // namespace
 
-Channel::Channel(Transport transport) : transport_(std::move(transport)) {}
+Channel::Channel(Transport transport, std::uint64_t firstMessageId)
+    : transport_(std::move(transport)), nextMessageId_(firstMessageId) {}
 
 std::uint32_t Channel::cost(const Request& request) const {
     if (!multiCredit_) return 1;

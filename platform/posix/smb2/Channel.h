@@ -26,7 +26,9 @@ struct Request {
 
 class Channel {
 public:
-    explicit Channel(Transport transport);
+    // `firstMessageId` is 1 on a connection whose message id 0 went to an SMB1
+    // negotiate that the server answered by choosing SMB2.
+    explicit Channel(Transport transport, std::uint64_t firstMessageId = 0);
 
     // Credits that requests sent now may use, and the credits `request` costs.
     std::uint32_t credits() const { return credits_; }

@@ -185,7 +185,17 @@ Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& addr
     if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return Failure::NotFound;
     Outcome<Transport> transport = Transport::connect(to, deadline);
     if (!transport.ok()) return transport.failure();
-    auto connection = std::make_unique<Connection>(Key{}, Channel(std::move(transport.value())));
+    return begin(Channel(std::move(transport.value())), address, credentials, deadline);
+}
+
+Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const std::string& address,
+                                                          const Credentials& credentials, Deadline deadline) {
+    return begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline);
+}
+
+Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const std::string& address,
+                                                       const Credentials& credentials, Deadline deadline) {
+    auto connection = std::make_unique<Connection>(Key{}, std::move(channel));
     connection->address_ = address;
     if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
     return connection;

@@ -7,6 +7,7 @@
 //
 // Kerberos, encryption, SMB1 and DFS are not spoken: where a server or share needs one
 // of them the result is Failure::FallBack and the caller uses libsmbclient instead.
+#include "platform/posix/UniqueFd.h"
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Channel.h"
 #include "platform/posix/smb2/Failure.h"
@@ -44,6 +45,10 @@ public:
     // `deadline`.
     static Outcome<std::unique_ptr<Connection>> connect(const std::string& address, std::uint16_t port,
                                                         const Credentials& credentials, Deadline deadline);
+    // The same on `socket`, a connection to `address` whose server answered an SMB1
+    // negotiate by choosing SMB2 and waits for the NEGOTIATE there (message id 1).
+    static Outcome<std::unique_ptr<Connection>> takeOver(UniqueFd socket, const std::string& address,
+                                                         const Credentials& credentials, Deadline deadline);
 
     Connection(Key, Channel channel);
     ~Connection();
@@ -106,6 +111,8 @@ private:
     struct Step;
     struct Expect;
 
+    static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
+                                                      const Credentials& credentials, Deadline deadline);
     std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
     Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
 

@@ -39,8 +39,6 @@ Outcome<short> waitFor(int fd, short events, Deadline deadline) {
 Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) {
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket) return Failure::Refused;
-    const int on = 1;
-    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) return connectionFailure(errno);
         const Outcome<short> ready = waitFor(socket.get(), POLLOUT, deadline);
@@ -50,6 +48,13 @@ Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) 
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Failure::Refused;
         if (error != 0) return connectionFailure(error);
     }
+    return adopt(std::move(socket));
+}
+
+Transport Transport::adopt(UniqueFd socket) {
+    // A request goes out at once, not held back until the last one is acknowledged.
+    const int on = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return Transport(std::move(socket));
 }
 

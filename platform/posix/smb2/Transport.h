@@ -20,6 +20,8 @@ class Transport {
 public:
     // Refused when the host refuses or resets; NoAnswer when the deadline passes first.
     static Outcome<Transport> connect(const sockaddr_in& to, Deadline deadline);
+    // Carries frames over a connection made elsewhere (a non-blocking socket).
+    static Transport adopt(UniqueFd socket);
 
     // Queues `message` (one SMB2 message or a compound) as a frame and sends what it can
     // without waiting.

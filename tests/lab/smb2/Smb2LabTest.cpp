@@ -3,6 +3,7 @@
 // one connection per server. Smb2Servers: our own servers (run through
 // tests/lab/smb2/servers run): a signed user session of every dialect, the cases that
 // fall back to libsmbclient, and a server with 2,000 shares.
+#include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb2/Connection.h"
 #include "tests/lab/LabConnections.h"
 
@@ -144,29 +145,54 @@ struct Smb2Lab : testing::Test {
     }
 };
 
+// The connection the answer probe kept, taken over: Samba waits there for the NEGOTIATE.
+std::unique_ptr<Connection> takeOverAfterProbe(const std::string& address, const Credentials& credentials) {
+    in_addr host{};
+    ::inet_pton(AF_INET, address.c_str(), &host);
+    platform::SmbProbe probe = platform::probeSmbServer(host, {1500ms, 3000ms});
+    EXPECT_EQ(probe.answer, platform::SmbAnswer::Answers);
+    if (!probe.connection) {
+        ADD_FAILURE() << address << ": the probe kept no connection";
+        return nullptr;
+    }
+    EXPECT_EQ(lab::establishedWith(445, false), 1);
+    Outcome<std::unique_ptr<Connection>> connection =
+        Connection::takeOver(std::move(probe.connection), address, credentials, Clock::now() + 5s);
+    if (!connection.ok()) {
+        ADD_FAILURE() << address << ": " << describe(connection.failure());
+        return nullptr;
+    }
+    return std::move(connection.value());
+}
+
 TEST_F(Smb2Lab, ListsEveryFolderOfEveryDiskShareOverOneConnectionPerServer) {
     for (const auto& [name, address] : servers()) {
         for (const Credentials& credentials : {Credentials{}, Credentials{"guest", "", ""}}) {
-            SCOPED_TRACE(name + (credentials.user.empty() ? " anonymous" : " as a guest"));
-            const Clock::time_point start = Clock::now();
-            const std::unique_ptr<Connection> connection = connect(address, 445, credentials);
-            ASSERT_TRUE(connection);
-            EXPECT_EQ(connection->dialect(), 0x0311);
-            EXPECT_EQ(connection->guest(), !credentials.user.empty());
-            int folders = 0;
-            for (const std::string& share : diskShares()) {
-                const Walk found = walk(*connection, share);
-                ASSERT_FALSE(found.failure) << share << ": " << describe(*found.failure);
-                EXPECT_EQ(found.items, described(share)) << share;
-                EXPECT_EQ(found.withoutDots, 0) << share;
-                EXPECT_EQ(lab::establishedWith(445, false), 1) << "one connection to the server";
-                EXPECT_LE(connection->trees(), 2u);
-                folders += found.folders;
+            for (const bool probed : {false, true}) {
+                SCOPED_TRACE(name + (credentials.user.empty() ? " anonymous" : " as a guest") +
+                             (probed ? ", on the probe's connection" : ""));
+                const Clock::time_point start = Clock::now();
+                const std::unique_ptr<Connection> connection =
+                    probed ? takeOverAfterProbe(address, credentials) : connect(address, 445, credentials);
+                ASSERT_TRUE(connection);
+                EXPECT_EQ(connection->dialect(), 0x0311);
+                EXPECT_EQ(connection->guest(), !credentials.user.empty());
+                int folders = 0;
+                for (const std::string& share : diskShares()) {
+                    const Walk found = walk(*connection, share);
+                    ASSERT_FALSE(found.failure) << share << ": " << describe(*found.failure);
+                    EXPECT_EQ(found.items, described(share)) << share;
+                    EXPECT_EQ(found.withoutDots, 0) << share;
+                    EXPECT_EQ(lab::establishedWith(445, false), 1) << "one connection to the server";
+                    EXPECT_LE(connection->trees(), 2u);
+                    folders += found.folders;
+                }
+                connection->close(Clock::now() + 2s);
+                std::cout << name << (credentials.user.empty() ? " anonymous" : " guest") << (probed ? " probed" : "")
+                          << ": " << folders << " folders in "
+                          << std::chrono::duration<double, std::milli>(Clock::now() - start).count()
+                          << " ms, connect and close included\n";
             }
-            connection->close(Clock::now() + 2s);
-            std::cout << name << (credentials.user.empty() ? " anonymous" : " guest") << ": " << folders
-                      << " folders in " << std::chrono::duration<double, std::milli>(Clock::now() - start).count()
-                      << " ms, connect and close included\n";
         }
     }
 }
@@ -220,8 +246,19 @@ TEST_F(Smb2Servers, ASignedUserSessionOfEveryDialectListsEveryFolder) {
         {"smb202", 0x0202}, {"smb210", 0x0210}, {"smb300", 0x0300}, {"smb302", 0x0302}, {"smb311", 0x0311}};
     for (const auto& [server, dialect] : dialects) {
         SCOPED_TRACE(server);
-        const std::unique_ptr<Connection> connection = connect("127.0.0.1", port.at(server), user);
-        ASSERT_TRUE(connection);
+        // A server that can go beyond SMB 2.0.2 answers the probe by choosing SMB2 and
+        // waits for the NEGOTIATE on that connection; one that cannot has chosen 2.0.2
+        // there already, and the probe keeps nothing.
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        platform::SmbProbe probe = platform::probeSmbServer(loopback, {1500ms, 3000ms}, port.at(server), 1);
+        EXPECT_EQ(probe.answer, platform::SmbAnswer::Answers);
+        EXPECT_EQ(static_cast<bool>(probe.connection), dialect != 0x0202);
+        Outcome<std::unique_ptr<Connection>> made =
+            probe.connection ? Connection::takeOver(std::move(probe.connection), "127.0.0.1", user, Clock::now() + 5s)
+                             : Connection::connect("127.0.0.1", port.at(server), user, Clock::now() + 5s);
+        ASSERT_TRUE(made.ok()) << describe(made.failure());
+        const std::unique_ptr<Connection> connection = std::move(made.value());
         EXPECT_EQ(connection->dialect(), dialect);
         EXPECT_TRUE(connection->signing()) << "the servers require signing";
         EXPECT_FALSE(connection->guest());
@@ -260,6 +297,10 @@ TEST_F(Smb2Servers, FallsBackWhereSambaNeedsSmb1OrEncryption) {
         {"encrypt", {}, Failure::AccessDenied},
         {"encrypt", user, Failure::FallBack},
     };
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_FALSE(platform::probeSmbServer(loopback, {1500ms, 3000ms}, port.at("nt1"), 1).connection)
+        << "an SMB1 answer keeps no connection";
     for (const auto& [server, credentials, expected] : servers) {
         SCOPED_TRACE(server + (credentials.user.empty() ? " anonymous" : " user"));
         const auto connection = Connection::connect("127.0.0.1", port.at(server), credentials, Clock::now() + 5s);

@@ -2,6 +2,7 @@
 // another protocol or stay silent.
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/unit/smb/NegotiateAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,48 @@ TEST(SmbAnswerProbe, AServerThatTakesTheConnectionAndNeverAnswersIsSilentAfterTh
     EXPECT_LT(took, 2.0) << "silence, not the whole limit";
 }
 
+// Accepts one connection, reads the probe, sends `reply` in two pieces a moment apart,
+// and then hands over what the client sends next on the same connection.
+std::thread serveInPieces(const UniqueFd& listener, std::vector<std::uint8_t> reply, std::string& next) {
+    return std::thread([fd = listener.get(), reply = std::move(reply), &next] {
+        const UniqueFd peer(::accept(fd, nullptr, nullptr));
+        if (!peer) return;
+        char buffer[256];
+        if (::recv(peer.get(), buffer, sizeof buffer, 0) <= 0) return;
+        const std::size_t half = reply.size() / 2;
+        ::send(peer.get(), reply.data(), half, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(30ms);
+        ::send(peer.get(), reply.data() + half, reply.size() - half, MSG_NOSIGNAL);
+        const ssize_t got = ::recv(peer.get(), buffer, sizeof buffer, 0);
+        if (got > 0) next.assign(buffer, static_cast<std::size_t>(got));
+    });
+}
+
+TEST(SmbAnswerProbe, KeepsTheConnectionWhereTheServerWaitsForAnSmb2Negotiate) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> reply;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"SMB2 chosen, its dialect to follow", test::negotiateAnswer(0x02FF), true},
+        {"SMB 2.0.2 chosen at once", test::negotiateAnswer(0x0202), false},
+        {"an SMB1 answer", {0x00, 0x00, 0x00, 0x05, 0xFF, 'S', 'M', 'B', 0x72}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UniqueFd server = listening();
+        std::string next;
+        std::thread serving = serveInPieces(server, c.reply, next);
+        platform::SmbProbe probe = platform::probeSmbServer(loopback(), kWaits, portOf(server), closedPort());
+        EXPECT_EQ(probe.answer, SmbAnswer::Answers);
+        ASSERT_EQ(static_cast<bool>(probe.connection), c.kept);
+        if (probe.connection) ::send(probe.connection.get(), "NEGOTIATE", 9, MSG_NOSIGNAL);
+        probe.connection = UniqueFd();
+        serving.join();
+        EXPECT_EQ(next, c.kept ? "NEGOTIATE" : "") << "the server's next bytes come on the probe's connection";
+    }
+}
+
 } // namespace
+

@@ -1,5 +1,6 @@
 // The answer probe's messages and the reading of the first bytes a server sends back.
 #include "platform/posix/smb/SmbProbeMessages.h"
+#include "tests/unit/smb/NegotiateAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 namespace {
 
 using platform::ProbeReply;
+using test::negotiateAnswer;
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
@@ -67,4 +69,39 @@ TEST(SmbProbeMessages, TheSessionRequestCallsTheGenericServerName) {
     EXPECT_EQ(m[37], 0);
 }
 
+TEST(SmbProbeMessages, OnlyAServerThatChoseSmb2ForLaterWaitsOnTheConnection) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> frame;
+        bool waits;
+    };
+    std::vector<std::uint8_t> longer = negotiateAnswer(0x02FF);
+    longer.push_back(0); // the next frame begun
+    std::vector<std::uint8_t> shorter = negotiateAnswer(0x02FF);
+    shorter.pop_back();
+    std::vector<std::uint8_t> cut = negotiateAnswer(0x02FF); // a whole frame that ends before the dialect
+    cut.resize(4 + 64 + 4);
+    cut[2] = 0;
+    cut[3] = 64 + 4;
+    const std::vector<Case> cases = {
+        {"SMB2 chosen, its dialect to follow", negotiateAnswer(0x02FF), true},
+        {"SMB 2.0.2 chosen at once", negotiateAnswer(0x0202), false},
+        {"a dialect a probe cannot get", negotiateAnswer(0x0311), false},
+        {"an error", negotiateAnswer(0x02FF, 0xC0000022), false},
+        {"a request, not an answer", negotiateAnswer(0x02FF, 0, 0), false},
+        {"another command", negotiateAnswer(0x02FF, 0, 1, 1), false},
+        {"more than the frame", longer, false},
+        {"less than the frame", shorter, false},
+        {"no room for the dialect", cut, false},
+        {"SMB1", bytes({0x00, 0x00, 0x00, 0x05, 0xFF, 'S', 'M', 'B', 0x72}), false},
+        {"a session-service answer", bytes({0x82, 0x00, 0x00, 0x00}), false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::choosesSmb2OnTheConnection(c.frame), c.waits) << c.what;
+    EXPECT_EQ(platform::directFrameSize(negotiateAnswer(0x02FF)), 4u + 64 + 64 + 74);
+    EXPECT_EQ(platform::directFrameSize(bytes({0x00, 0x01})), std::nullopt) << "the header not in yet";
+    EXPECT_EQ(platform::directFrameSize(bytes({0x82, 0x00, 0x00, 0x00})), std::nullopt) << "not a session message";
+}
+
 } // namespace
+
