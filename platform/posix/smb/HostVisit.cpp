@@ -28,10 +28,6 @@ constexpr std::size_t kAhead = 8;
 constexpr std::size_t kSharesAhead = 2;
 // Folders remembered as expected; a walk of a huge tree forgets the farthest.
 constexpr std::size_t kExpectedAtMost = 100'000;
-// How long a share list started ahead is carried at first: enough for a server on the
-// LAN that answers at once, short enough that one starting its RPC service holds the
-// look-ahead no longer.
-constexpr auto kSettle = 20ms;
 
 std::string dotted(in_addr address) {
     char text[INET_ADDRSTRLEN] = {};
@@ -161,7 +157,7 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
 void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until) {
     if (smb2::Connection* connection = (refusal() != 0 || sharesOverLibrary_) ? nullptr : engine()) {
         connection->startShareList();
-        carrySharesAhead(std::min(until, std::chrono::steady_clock::now() + kSettle));
+        carrySharesAhead(until);
         return;
     }
     std::vector<SmbEntry> entries;

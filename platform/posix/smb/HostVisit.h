@@ -45,10 +45,10 @@ public:
     // server is there, ETIMEDOUT when the host has gone silent.
     int listShares(std::vector<SmbEntry>& entries);
     // Starts listing the shares before the scan asks and carries the listing until
-    // `until`, at most a moment: a server that takes long (starting its RPC service)
-    // works on it while the scan goes on with other hosts. The outcome is kept for the
-    // next listShares, and the connection closed once it is in: a visit ahead holds no
-    // connection while it waits for the scan.
+    // `until`: a server that takes long (starting its RPC service) works on it while the
+    // scan goes on with other hosts. The outcome is kept for the next listShares, and
+    // the connection closed once it is in: a visit ahead holds no connection while it
+    // waits for the scan.
     void listSharesAhead(std::chrono::steady_clock::time_point until);
     // Carries a share list started ahead until it is in or `until` passes.
     void carrySharesAhead(std::chrono::steady_clock::time_point until);

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace platform {
 
@@ -47,5 +49,10 @@ struct ProbeWaits {
 // the next; silence ends the probe.
 SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directPort = SMB_DIRECT_PORT,
                         std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
+// Probes the hosts at once, each as probeSmbServer would alone: a silent host holds up
+// none of the others. The answers come in the order of `addresses`.
+std::vector<SmbProbe> probeSmbServers(std::span<const in_addr> addresses, ProbeWaits waits,
+                                      std::uint16_t directPort = SMB_DIRECT_PORT,
+                                      std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
 
 } // namespace platform

@@ -17,6 +17,9 @@ namespace {
 // How long the walk goes on looking ahead once the discovery window has closed: a
 // server starting its RPC service takes up to 1.6 s in the lab.
 constexpr std::chrono::seconds kFinishLookAhead{2};
+// Hosts the look-ahead probes at once: a connection each, so that a walk of a large
+// network opens no more than this many at a time.
+constexpr std::size_t kProbedAtOnce = 16;
 
 std::uint32_t openError(int error) {
     return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_BAD_NETPATH;
@@ -82,6 +85,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             learned_->clear();
             browsed_.clear();
             nextAhead_ = 0;
+            toVisitAhead_.clear();
             discoveredAhead_.clear();
             session_->endLookAhead();
             discovery_->start();
@@ -150,19 +154,25 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
 }
 
 bool SmbNetworkEnumeration::visitAhead(std::chrono::steady_clock::time_point until, const DiscoveryResults& soFar) {
-    if (nextAhead_ < browsed_.size()) {
-        session_->visitAhead(browsed_[nextAhead_++], until);
-        return true;
-    }
+    while (toVisitAhead_.size() < kProbedAtOnce && nextAhead_ < browsed_.size() &&
+           std::chrono::steady_clock::now() < until)
+        if (const std::optional<in_addr> address = session_->addressOf(browsed_[nextAhead_++]))
+            toVisitAhead_.push_back(*address);
     for (const std::vector<DiscoveredHost>* hosts : {&soFar.wsDiscovery, &soFar.dnsSd})
         for (const DiscoveredHost& host : *hosts) {
+            if (toVisitAhead_.size() >= kProbedAtOnce) break;
             in_addr address{};
             std::memcpy(&address.s_addr, host.address.data(), sizeof address.s_addr);
-            if (!discoveredAhead_.insert(address.s_addr).second) continue;
-            session_->visitAhead(address, until);
-            return true;
+            if (discoveredAhead_.insert(address.s_addr).second) toVisitAhead_.push_back(address);
         }
-    return session_->carryLookAhead(until);
+    if (toVisitAhead_.empty()) return session_->carryLookAhead(until);
+    if (!session_->visitAhead(toVisitAhead_, until)) {
+        // Too little time left for a probe: the hosts wait for the next step.
+        session_->carryLookAhead(until);
+        return false;
+    }
+    toVisitAhead_.clear();
+    return true;
 }
 
 } // namespace platform

@@ -37,8 +37,9 @@ public:
 private:
     // The records of a WS-Discovery or DNS-SD provider or group.
     std::uint32_t discoveredRecords(const NetContainer& target, std::vector<ResourceRecord>& records);
-    // One step of the look-ahead that fills the discovery window: the next host of the
-    // browse list in the order the scan gets to it, then the hosts discovered so far.
+    // One step of the look-ahead that fills the discovery window: the next hosts of the
+    // browse list in the order the scan gets to them, then the hosts discovered so far,
+    // probed together; once all are visited, the share lists under way carried on.
     // Says whether there may be more to do at once.
     bool visitAhead(std::chrono::steady_clock::time_point until, const DiscoveryResults& soFar);
 
@@ -52,6 +53,8 @@ private:
     std::size_t nextAhead_ = 0;
     // The addresses of discovered hosts visited ahead in this walk.
     std::set<std::uint32_t> discoveredAhead_;
+    // Hosts taken up for the look-ahead and not yet probed.
+    std::vector<in_addr> toVisitAhead_;
     NeighbourhoodRecords neighbourhood_;
 };
 

@@ -24,6 +24,10 @@ constexpr std::size_t kHostsAhead = 64;
 // look-ahead gives a host no longer to answer either, so that such a host (a slow link)
 // sees no connection from it.
 constexpr milliseconds kAheadSilence{100};
+// How long the share lists just started ahead are carried at first: enough for servers
+// on the LAN that answer at once, short enough that one starting its RPC service holds
+// the look-ahead no longer.
+constexpr milliseconds kSettle{20};
 // Share lists under way ahead are carried in turns this long: each server's answers are
 // taken up soon after they come.
 constexpr milliseconds kCarrySlice{5};
@@ -94,22 +98,30 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     return visit;
 }
 
-void SmbSession::visitAhead(const std::string& host, std::chrono::steady_clock::time_point until) {
-    if (const std::optional<in_addr> address = addressOf(host)) visitAhead(*address, until);
-}
-
-void SmbSession::visitAhead(in_addr address, std::chrono::steady_clock::time_point until) {
-    const auto found = visits_.find(address.s_addr);
-    if (found != visits_.end() && !found->second.expired()) return;
+bool SmbSession::visitAhead(const std::vector<in_addr>& hosts, std::chrono::steady_clock::time_point until) {
+    std::vector<in_addr> fresh;
+    for (const in_addr host : hosts) {
+        if (ahead_.size() + fresh.size() >= kHostsAhead) break;
+        const auto found = visits_.find(host.s_addr);
+        if (found != visits_.end() && !found->second.expired()) continue;
+        if (std::any_of(fresh.begin(), fresh.end(), [&](in_addr f) { return f.s_addr == host.s_addr; })) continue;
+        fresh.push_back(host);
+    }
+    if (fresh.empty()) return true;
     const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
-    if (ahead_.size() >= kHostsAhead || left <= milliseconds(0)) return;
-    SmbProbe answer = probeSmbServer(address, {std::min(kAheadSilence, left), std::min(kProbeWaits.limit, left)});
-    // A host that did not answer in time is probed again by the scan, with every wait.
-    if (answer.answer != SmbAnswer::Answers) return;
-    auto visit = std::make_shared<HostVisit>(address, std::move(answer), chooseLogin(kerberosPrincipal(), fileLogin_));
-    visit->listSharesAhead(until);
-    ahead_[address.s_addr] = visit;
-    visits_[address.s_addr] = visit;
+    if (left < kAheadSilence) return false;
+    std::vector<SmbProbe> answers = probeSmbServers(fresh, {kAheadSilence, std::min(kProbeWaits.limit, left)});
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        // A host that did not answer in time is probed again by the scan, with every wait.
+        if (answers[i].answer != SmbAnswer::Answers) continue;
+        auto visit =
+            std::make_shared<HostVisit>(fresh[i], std::move(answers[i]), chooseLogin(kerberosPrincipal(), fileLogin_));
+        visit->listSharesAhead(std::chrono::steady_clock::now());
+        ahead_[fresh[i].s_addr] = visit;
+        visits_[fresh[i].s_addr] = visit;
+    }
+    carryLookAhead(std::min(until, std::chrono::steady_clock::now() + kSettle));
+    return true;
 }
 
 bool SmbSession::carryLookAhead(std::chrono::steady_clock::time_point until) {

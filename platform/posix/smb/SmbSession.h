@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -44,12 +45,15 @@ public:
     std::shared_ptr<HostVisit> visit(const std::string& host);
     // The visit of `host` under way, if there is one; begins none.
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
-    // Visits `host` before the scan gets to it: a probe that must answer by `until`,
-    // and where the server answers, its share list started, kept with the visit for the
-    // scan's visit() once it is in.
-    void visitAhead(const std::string& host, std::chrono::steady_clock::time_point until);
-    // The same for a host known by its address (one a discovery source found).
-    void visitAhead(in_addr address, std::chrono::steady_clock::time_point until);
+    // The address of `host` (a name or a dotted address), looked up once per session.
+    std::optional<in_addr> addressOf(const std::string& host);
+    // Visits `hosts` before the scan gets to them: probes them all at once, each of
+    // which must answer by `until`, starts the share list of each server that answers
+    // (kept with its visit for the scan's visit() once it is in) and carries the lists
+    // a moment: servers on the LAN that answer at once are done. Hosts visited already
+    // are left out. False, with nothing done, when `until` leaves a probe too little
+    // time: the hosts are for a later call.
+    bool visitAhead(const std::vector<in_addr>& hosts, std::chrono::steady_clock::time_point until);
     // Carries the share lists under way ahead, a little of each in turn, until all are
     // in or `until` passes; whether any is still under way.
     bool carryLookAhead(std::chrono::steady_clock::time_point until);
@@ -70,8 +74,6 @@ public:
 
 private:
     struct Stay;
-
-    std::optional<in_addr> addressOf(const std::string& host);
 
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;

@@ -151,5 +151,45 @@ TEST(SmbAnswerProbe, KeepsTheConnectionWhereTheServerWaitsForAnSmb2Negotiate) {
     }
 }
 
+TEST(SmbAnswerProbe, HostsProbedAtOnceAnswerInTheirOrderAndASilentOneHoldsUpNoOther) {
+    // Each host an address of the loopback network, all on one port.
+    const auto address = [](std::uint8_t last) {
+        in_addr a{};
+        a.s_addr = htonl((127u << 24) | last);
+        return a;
+    };
+    const auto listenOn = [](in_addr at, std::uint16_t port) {
+        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr = at;
+        where.sin_port = htons(port);
+        EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+        EXPECT_EQ(::listen(fd.get(), 8), 0);
+        return fd;
+    };
+    const UniqueFd server = listenOn(address(2), 0);
+    const std::uint16_t port = portOf(server);
+    const UniqueFd tarpits[] = {listenOn(address(3), port), listenOn(address(4), port), listenOn(address(5), port)};
+    std::string next;
+    std::thread serving = serveInPieces(server, test::negotiateAnswer(0x02FF), next);
+    const std::vector<in_addr> hosts = {address(3), address(2), address(4), address(6), address(5)};
+
+    const Clock::time_point start = Clock::now();
+    std::vector<platform::SmbProbe> answers = platform::probeSmbServers(hosts, kWaits, port, closedPort());
+    const double took = secondsSince(start);
+    EXPECT_TRUE(answers[1].connection) << "the answering server's connection is kept";
+    answers[1].connection = UniqueFd();
+    serving.join();
+
+    ASSERT_EQ(answers.size(), hosts.size());
+    const std::vector<SmbAnswer> expected = {SmbAnswer::Silent, SmbAnswer::Answers, SmbAnswer::Silent,
+                                             SmbAnswer::NoServer, SmbAnswer::Silent};
+    for (std::size_t i = 0; i < hosts.size(); ++i) EXPECT_EQ(answers[i].answer, expected[i]) << "host " << i;
+    EXPECT_EQ(next, "") << "the probe's kept connection was closed unused";
+    // One after the other, the three silent hosts would take three silences.
+    EXPECT_LT(took, 0.85);
+}
+
 } // namespace
 
