@@ -204,8 +204,10 @@ smb2::Connection* HostVisit::engine() {
     const smb2::Deadline deadline = smb2::Clock::now() + kConnectWithin;
     smb2::Outcome<std::unique_ptr<smb2::Connection>> made = smb2::Failure::Refused;
     if (probed) made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline);
-    // No connection kept by the probe, or one the server has let go of since: a new one.
-    if (!made.ok() && made.failure() == smb2::Failure::Refused)
+    // No connection kept by the probe, or one the server has let go of since (the
+    // NEGOTIATE then meets a closed connection, as an SMB1-only server's would): a new
+    // one. A refused logon is not tried twice.
+    if (!made.ok() && (made.failure() == smb2::Failure::Refused || made.failure() == smb2::Failure::FallBack))
         made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline);
     wipeSecret(credentials.password);
     if (made.ok()) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <libsmbclient.h>
 
 #include <algorithm>
@@ -90,6 +92,23 @@ TEST(HostVisitShares, AListStartedAheadIsCarriedInAndHandedOverWithNoConnectionH
                                                                              {SMBC_PRINTER_SHARE, "LASER"},
                                                                              {SMBC_IPC_SHARE, "IPC$"}}));
     EXPECT_EQ(entries[0].comment, "Documents");
+}
+
+TEST(HostVisitShares, AConnectionTheProbeKeptThatTheServerLetGoIsReplacedByANewOne) {
+    const fake::Server server(pc1());
+    // The probe's connection, its far end gone since (a server tired of waiting for
+    // the NEGOTIATE).
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    ::close(ends[1]);
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    platform::HostVisit visit(loopback,
+                              {platform::SmbAnswer::Answers, server.port(), false, platform::UniqueFd(ends[0])});
+    std::vector<SmbEntry> entries;
+    ASSERT_EQ(visit.listShares(entries), 0);
+    EXPECT_EQ(entries.size(), 5u);
+    EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1) << "read by our client over a new connection";
 }
 
 TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
