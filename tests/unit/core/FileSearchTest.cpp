@@ -6,7 +6,6 @@
 namespace {
 
 using Entries = std::vector<std::string>;
-constexpr auto kDir = platform::FILE_ATTRIBUTE_DIRECTORY;
 
 // \\PC1\DOCS with a small tree; entries come in the order listed here.
 struct SearchHarness : FormHarness {
