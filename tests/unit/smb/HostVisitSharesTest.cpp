@@ -1,7 +1,8 @@
 // A visit's share list over our own SMB2 client against the fake server on loopback,
 // which answers from the srvsvc pipe with replies captured from Samba: the list read
-// ahead is carried to its end and handed to the scan with no connection held, and
-// names that would reach past the share never become records.
+// ahead is carried to its end and handed to the scan with no connection held, the
+// probe's connection is replaced when the server let it go and waited on once when the
+// server hangs there, and names that would reach past the share never become records.
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbResourceRecords.h"
 
@@ -17,6 +18,7 @@
 #include <libsmbclient.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -109,6 +111,28 @@ TEST(HostVisitShares, AConnectionTheProbeKeptThatTheServerLetGoIsReplacedByANewO
     ASSERT_EQ(visit.listShares(entries), 0);
     EXPECT_EQ(entries.size(), 5u);
     EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1) << "read by our client over a new connection";
+}
+
+TEST(HostVisitShares, AServerSilentOnTheConnectionTheProbeKeptCostsOneBoundedWait) {
+    const fake::Server server(pc1());
+    // The probe's connection, its far end open and mute (a server that hung after it
+    // answered the probe).
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    const platform::UniqueFd mute(ends[1]);
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    platform::HostVisit visit(loopback,
+                              {platform::SmbAnswer::Answers, server.port(), false, platform::UniqueFd(ends[0])});
+    std::vector<SmbEntry> entries;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(visit.listShares(entries), ETIMEDOUT);
+    EXPECT_LT(Clock::now() - start, 5s);
+    std::vector<platform::SmbFileEntry> files;
+    const Clock::time_point again = Clock::now();
+    EXPECT_EQ(visit.listFolder("DOCS\\", files), ETIMEDOUT) << "the host has gone silent";
+    EXPECT_LT(Clock::now() - again, 100ms);
+    EXPECT_EQ(server.record().requests.count(Command::Negotiate), 0u) << "no second connection to a silent host";
 }
 
 TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
