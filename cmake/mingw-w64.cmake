@@ -20,4 +20,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # The language module is built for the target's machine type: a 64-bit process
 # cannot load a 32-bit library (LoadLibrary fails with 193, ERROR_BAD_EXE_FORMAT).
 set(VARNOLET_WINDRES ${CMAKE_RC_COMPILER} CACHE FILEPATH "Resource compiler of the language module")
-set(VARNOLET_PE_LINKER ${CMAKE_C_COMPILER} CACHE FILEPATH "Linker of the language module")
+set(VARNOLET_PE_LINKER /usr/bin/${VARNOLET_MINGW_TRIPLE}-ld CACHE FILEPATH "Linker of the language module")
