@@ -59,6 +59,14 @@ public:
 private:
     void applyDesign();
     void bindHandlers();
+    // Whether `run` still owns the result list: not stopped, and not replaced by a run
+    // started from its pump (which brings the caption back to running).
+    bool runGoesOn(std::uint64_t run) const { return run == activeRun_; }
+
+    // The caption says running or idle; this number says which run the results belong
+    // to. A stop sets it to none, every start to a number of its own.
+    std::uint64_t activeRun_ = 0;
+    std::uint64_t runsStarted_ = 0;
 };
 
 // The one main window of the program.

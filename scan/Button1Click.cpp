@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "net/Unit3.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ std::string withoutDoubleBackslashes(std::string name) {
 void TForm1::Button1Click(ui::Control&) {
     if (Button1.caption() == LangText[2]) {
         Button1.setCaption(LangText[1]);
+        activeRun_ = 0;
         GroupBox1.setEnabled(true);
         ChDisk.setEnabled(true);
         ChPrinter.setEnabled(true);
@@ -38,6 +40,8 @@ void TForm1::Button1Click(ui::Control&) {
     }
 
     Button1.setCaption(LangText[2]);
+    const std::uint64_t run = ++runsStarted_;
+    activeRun_ = run;
     Button2.setEnabled(false);
     GroupBox1.setEnabled(false);
     ChDisk.setEnabled(false);
@@ -63,7 +67,7 @@ void TForm1::Button1Click(ui::Control&) {
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
         Application.processMessages();
-        if (Button1.caption() == LangText[1]) break;
+        if (Button1.caption() == LangText[1] || !runGoesOn(run)) break;
         const std::string hostName = withoutDoubleBackslashes(list[i]);
         std::string address;
         if (!HostToIP(*Services.hosts, hostName, address)) continue;

@@ -1,6 +1,7 @@
 // The file search: a folder's matches of the mask, then (with ChSub) its subfolders.
 #include "app/TForm1.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ void endWithBackslash(std::string& path) {
 } // namespace
 
 void TForm1::SearchTree(std::string path) {
+    const std::uint64_t run = activeRun_;
     SearchDir(path);
     if (!ChSub.checked()) return;
     endWithBackslash(path);
@@ -33,6 +35,9 @@ void TForm1::SearchTree(std::string path) {
         if (entry.cFileName == "." || entry.cFileName == "..") continue;
         if (entry.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY) SearchTree(path + entry.cFileName);
         Application.processMessages();
+        // A stop (or a new run started) in the pump ends the walk here: nothing more
+        // of this run reaches the list.
+        if (!runGoesOn(run)) return;
     } while (listing->findNext(entry));
 }
 

@@ -1,6 +1,7 @@
 // The share enumeration of one host that answered its probe.
 #include "app/TForm1.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ std::string removeAll(std::string text, const std::string& prefix) {
 
 void TForm1::EnumShares(const std::string& hostName, const std::string& address,
                         std::vector<unsigned char>& buffer) {
+    const std::uint64_t run = activeRun_;
     if (ChDisk.checked() && ChPrinter.checked()) ResType = platform::RESOURCETYPE_ANY;
     if (ChDisk.checked() && !ChPrinter.checked()) ResType = platform::RESOURCETYPE_DISK;
     if (!ChDisk.checked() && ChPrinter.checked()) ResType = platform::RESOURCETYPE_PRINT;
@@ -53,6 +55,9 @@ void TForm1::EnumShares(const std::string& hostName, const std::string& address,
             if (ChFile.checked()) {
                 Label2.setCaption(path);
                 SearchTree(path);
+                // The search pumps: a stop given there ends the host's work, and the
+                // shares left are not searched.
+                if (!runGoesOn(run)) return;
             } else {
                 ResList.add(path);
             }

@@ -1,7 +1,8 @@
 // Built and run by tools/frames/scan-frames: the window program's window with the real
 // Linux services, on the X display that the script photographs. It waits a moment,
-// ticks Disks and clicks Scan as a user would, and once the scan has ended waits a
-// moment more and ends. Each time the first status line changes (seen at the scan's
+// ticks Disks (or, given a MASK, ticks Files, types the mask and ticks the subfolders
+// box) and clicks Scan as a user would, and once the scan has ended waits a moment more
+// and ends. Each time the first status line changes (seen at the scan's
 // pumps) it prints the time since START_NS (nanoseconds of the realtime clock, from
 // the environment, as the camera counts), the line and the entries listed, so that
 // the frames can be read against the scan.
@@ -50,12 +51,28 @@ int main(int argc, char** argv) {
     // Fires from the scan's own pumps too.
     watch.start(0);
 
-    QTimer::singleShot(1500, [&] {
-        QTest::mouseClick(widget(form->ChDisk), Qt::LeftButton, {}, QPoint(6, widget(form->ChDisk)->height() / 2));
+    const char* mask = argc > 1 ? argv[1] : nullptr;
+    const auto tick = [&](const ui::Control& box) {
+        QTest::mouseClick(widget(box), Qt::LeftButton, {}, QPoint(6, widget(box)->height() / 2));
+    };
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    QTimer begin;
+    begin.setSingleShot(true);
+    QObject::connect(&begin, &QTimer::timeout, [&] {
+        if (mask) {
+            tick(form->ChFile);
+            QTest::keyClicks(widget(form->Edit1), mask);
+            tick(form->ChSub);
+        } else {
+            tick(form->ChDisk);
+        }
         QTest::mouseClick(widget(form->Button1), Qt::LeftButton);
         // The scan ran inside that click.
-        QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
+        end.start(1500);
     });
+    begin.start(1500);
     QApplication::exec();
     watch.stop();
     app.reset();

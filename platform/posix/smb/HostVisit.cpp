@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -212,6 +213,7 @@ smb2::Connection* HostVisit::engine() {
     wipeSecret(credentials.password);
     if (made.ok()) {
         engine_ = std::move(made.value());
+        ++enginesMade_;
         return engine_.get();
     }
     // Silence counts against the host; anything else is left to libsmbclient, which
@@ -252,7 +254,7 @@ void HostVisit::expect(const std::vector<std::string>& folders) {
     startAhead(*connection);
 }
 
-std::optional<int> HostVisit::listOverEngine(const std::string& key, std::vector<SmbFileEntry>& entries) {
+std::optional<smb2::Connection::ListingId> HostVisit::startOverEngine(const std::string& key) {
     smb2::Connection* connection = engine();
     if (!connection) return std::nullopt;
     const auto [share, path] = shareAndPath(key);
@@ -284,7 +286,23 @@ std::optional<int> HostVisit::listOverEngine(const std::string& key, std::vector
                 expected_.push_back(top);
     }
     startAhead(*connection);
-    smb2::Outcome<smb2::Entries> listed = connection->take(id, smb2::Clock::now() + kListingLimit, kSilence);
+    return id;
+}
+
+std::optional<int> HostVisit::moreOverEngine(FolderRead& read, std::vector<SmbFileEntry>& entries) {
+    // The connection went (the host fell silent) or was left to libsmbclient meanwhile.
+    if (!engine_ || enginesMade_ != read.engine_) {
+        read.done_ = true;
+        if (const int error = refusal()) return error;
+        return std::nullopt;
+    }
+    bool over = false;
+    smb2::Outcome<smb2::Entries> listed =
+        engine_->takeSome(*read.listing_, smb2::Clock::now() + kListingLimit, kSilence, over);
+    if (over) {
+        read.done_ = true;
+        read.listing_.reset();
+    }
     if (!listed.ok()) {
         const smb2::Failure failure = listed.failure();
         if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError) {
@@ -293,10 +311,10 @@ std::optional<int> HostVisit::listOverEngine(const std::string& key, std::vector
         }
         return noted(errnoOf(failure));
     }
-    entries.reserve(listed.value().size());
+    entries.reserve(entries.size() + listed.value().size());
     for (smb2::DirectoryEntry& entry : listed.value())
         entries.push_back({std::move(entry.name), entry.attributes, entry.size, entry.lastWriteTime});
-    startAhead(*connection);
+    if (over) startAhead(*engine_);
     return 0;
 }
 
@@ -314,12 +332,48 @@ int HostVisit::listOverLibrary(const std::string& key, std::vector<SmbFileEntry>
     return noted(files_->listFiles(*url, entries));
 }
 
+HostVisit::FolderRead::~FolderRead() {
+    if (listing_ && visit_.engine_ && visit_.enginesMade_ == engine_) visit_.engine_->discard(*listing_);
+}
+
+int HostVisit::FolderRead::next(std::vector<SmbFileEntry>& entries, bool& done) {
+    done = true;
+    if (done_) return 0;
+    if (const int error = visit_.refusal()) {
+        done_ = true;
+        return error;
+    }
+    if (listing_) {
+        const std::size_t before = entries.size();
+        const std::optional<int> error = visit_.moreOverEngine(*this, entries);
+        handedOver_ = handedOver_ || entries.size() > before;
+        done = done_;
+        if (error) return *error;
+        // Our client gave up on the server: libsmbclient reads the folder instead,
+        // unless part of it was handed over, which a second read would repeat.
+        if (handedOver_) return EIO;
+        if (const int refused = visit_.refusal()) return refused;
+    }
+    done_ = true;
+    return visit_.listOverLibrary(key_, entries);
+}
+
+std::unique_ptr<HostVisit::FolderRead> HostVisit::readFolder(const std::string& folder) {
+    auto read = std::make_unique<FolderRead>(Key{}, *this, folderKey(folder));
+    if (refusal() == 0) {
+        read->listing_ = startOverEngine(read->key_);
+        read->engine_ = enginesMade_;
+    }
+    return read;
+}
+
 int HostVisit::listFolder(const std::string& folder, std::vector<SmbFileEntry>& entries) {
-    if (const int error = refusal()) return error;
-    const std::string key = folderKey(folder);
-    if (const std::optional<int> error = listOverEngine(key, entries)) return *error;
-    if (const int error = refusal()) return error;
-    return listOverLibrary(key, entries);
+    const std::unique_ptr<FolderRead> read = readFolder(folder);
+    for (;;) {
+        bool done = false;
+        const int error = read->next(entries, done);
+        if (done) return error;
+    }
 }
 
 } // namespace platform

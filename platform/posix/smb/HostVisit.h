@@ -27,6 +27,11 @@
 namespace platform {
 
 class HostVisit {
+    // Lets the visit alone start folder reads.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // `answer` is what the host's SMB server said to the probe that began the visit;
     // `login` how the visit logs in (null: anonymously).
@@ -55,9 +60,36 @@ public:
     bool sharesAheadUnderWay() const;
     // Gives up a share list started ahead that is not in yet; the scan reads it itself.
     void dropSharesAhead();
-    // The entries of `folder` (SHARE\dir\, with backslashes or slashes). Reading a
+    // One read of a folder, its entries handed over as the server sends them: over our
+    // own client reply by reply, over libsmbclient all at once. It must not outlive its
+    // visit; dropping it gives up what is still under way.
+    class FolderRead {
+    public:
+        FolderRead(Key, HostVisit& visit, std::string key) : visit_(visit), key_(std::move(key)) {}
+        ~FolderRead();
+        FolderRead(const FolderRead&) = delete;
+        FolderRead& operator=(const FolderRead&) = delete;
+        // Appends the entries that came in next to `entries`, waiting for some. 0, or
+        // the errno of the failure that ended the read; `done` once it has ended.
+        // Entries appended before a failure stay: the read broke off there.
+        int next(std::vector<SmbFileEntry>& entries, bool& done);
+
+    private:
+        friend class HostVisit;
+
+        HostVisit& visit_;
+        std::string key_;
+        std::optional<smb2::Connection::ListingId> listing_;
+        std::size_t engine_ = 0; // which of the visit's connections the listing is on
+        bool handedOver_ = false;
+        bool done_ = false;
+    };
+
+    // Starts reading `folder` (SHARE\dir\, with backslashes or slashes). Reading a
     // share's top folder starts listing the top folders of the next disk shares of the
     // share list, so that a search of every share does not wait on each in turn.
+    std::unique_ptr<FolderRead> readFolder(const std::string& folder);
+    // The entries of `folder`, read whole.
     int listFolder(const std::string& folder, std::vector<SmbFileEntry>& entries);
     // Tells that `folders` (SHARE\dir\ each) are read next, in the order given and
     // before whatever was expected earlier (a walk goes depth first). Their listings are
@@ -78,8 +110,11 @@ private:
                                    std::vector<SmbEntry>& entries);
     int listSharesOverLibrary(std::vector<SmbEntry>& entries);
     void noteDiskShares(const std::vector<SmbEntry>& entries);
-    // The listing of `folder` over our own client; nothing when libsmbclient must do it.
-    std::optional<int> listOverEngine(const std::string& folder, std::vector<SmbFileEntry>& entries);
+    // Starts the listing of `key` over our own client; nothing when libsmbclient must do it.
+    std::optional<smb2::Connection::ListingId> startOverEngine(const std::string& key);
+    // The next entries of a read started over our own client; nothing when libsmbclient
+    // must take over.
+    std::optional<int> moreOverEngine(FolderRead& read, std::vector<SmbFileEntry>& entries);
     int listOverLibrary(const std::string& folder, std::vector<SmbFileEntry>& entries);
     // Starts expected listings while the look-ahead has room.
     void startAhead(smb2::Connection& connection);
@@ -96,6 +131,8 @@ private:
     std::unique_ptr<SmbContext> files_;
     std::string filesShare_;
     std::unique_ptr<smb2::Connection> engine_;
+    // Counts the connections made, so that a read knows when its own has gone.
+    std::size_t enginesMade_ = 0;
     bool engineRefused_ = false;
     bool sharesOverLibrary_ = false;
     // Listings started ahead, by folder (SHARE\dir\ with backslashes), and the folders

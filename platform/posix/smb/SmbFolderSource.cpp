@@ -4,23 +4,49 @@
 #include <utility>
 
 namespace platform {
+namespace {
+
+// A folder read through its host's visit; the visit stays while the read lives.
+class VisitFolderRead final : public FolderRead {
+public:
+    VisitFolderRead(std::shared_ptr<SmbSession> session, std::string host, std::shared_ptr<HostVisit> visit,
+                    const std::string& folder)
+        : session_(std::move(session)), host_(std::move(host)), visit_(std::move(visit)),
+          read_(visit_->readFolder(folder)) {}
+
+    State next(FolderEntries& entries) override {
+        if (!read_) return State::BrokeOff;
+        listed_.clear();
+        bool done = false;
+        const int error = session_->noteFailure(host_, read_->next(listed_, done));
+        entries.reserve(entries.size() + listed_.size());
+        for (SmbFileEntry& entry : listed_)
+            entries.push_back({std::move(entry.name), entry.attributes, entry.size, entry.lastWriteTime});
+        if (!done) return State::More;
+        read_.reset();
+        return error == 0 ? State::Complete : State::BrokeOff;
+    }
+
+private:
+    std::shared_ptr<SmbSession> session_;
+    std::string host_;
+    std::shared_ptr<HostVisit> visit_;
+    std::unique_ptr<HostVisit::FolderRead> read_;
+    std::vector<SmbFileEntry> listed_;
+};
+
+} // namespace
 
 SmbFolderSource::SmbFolderSource(std::shared_ptr<SmbSession> session) : session_(std::move(session)) {}
 
-std::shared_ptr<const FolderEntries> SmbFolderSource::read(const std::string& host, const std::string& folder) {
+std::unique_ptr<FolderRead> SmbFolderSource::read(const std::string& host, const std::string& folder) {
     session_->noteFolderRead();
-    const std::shared_ptr<HostVisit> visit = session_->visit(host);
+    std::shared_ptr<HostVisit> visit = session_->visit(host);
     if (!visit) {
         session_->noteFailure(host, EHOSTUNREACH);
         return nullptr;
     }
-    std::vector<SmbFileEntry> listed;
-    if (session_->noteFailure(host, visit->listFolder(folder, listed)) != 0) return nullptr;
-    auto entries = std::make_shared<FolderEntries>();
-    entries->reserve(listed.size());
-    for (SmbFileEntry& entry : listed)
-        entries->push_back({std::move(entry.name), entry.attributes, entry.size, entry.lastWriteTime});
-    return entries;
+    return std::make_unique<VisitFolderRead>(session_, host, std::move(visit), folder);
 }
 
 void SmbFolderSource::expect(const std::string& host, const std::vector<std::string>& folders) {

@@ -10,7 +10,7 @@ namespace platform {
 class SmbFolderSource final : public FolderSource {
 public:
     explicit SmbFolderSource(std::shared_ptr<SmbSession> session);
-    std::shared_ptr<const FolderEntries> read(const std::string& host, const std::string& folder) override;
+    std::unique_ptr<FolderRead> read(const std::string& host, const std::string& folder) override;
     void expect(const std::string& host, const std::vector<std::string>& folders) override;
 
 private:

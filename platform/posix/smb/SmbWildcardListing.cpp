@@ -4,7 +4,10 @@
 #include "platform/posix/smb/UncPattern.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,21 +17,42 @@ namespace {
 // The mask listing and the *.* walk of a folder follow each other at once.
 constexpr std::chrono::seconds kReuseWithin{5};
 
-// The matching entries of one folder; it holds the folder's entries while it is open.
+// The matching entries of one folder. A folder being read is matched as its entries
+// come, so the first match is handed over before the rest of the folder is in; once the
+// read is complete the folder is kept for the listing that follows.
 class MatchListing final : public FileListing {
 public:
-    MatchListing(std::shared_ptr<const FolderEntries> entries, std::vector<std::size_t> matches)
-        : entries_(std::move(entries)), matches_(std::move(matches)) {}
+    using Keep = std::function<void(std::shared_ptr<const FolderEntries>)>;
+
+    MatchListing(std::string mask, std::shared_ptr<const FolderEntries> read)
+        : mask_(std::move(mask)), entries_(std::move(read)) {}
+    MatchListing(std::string mask, std::unique_ptr<FolderRead> reading, Keep keep)
+        : mask_(std::move(mask)), growing_(std::make_shared<FolderEntries>()), entries_(growing_),
+          reading_(std::move(reading)), keep_(std::move(keep)) {}
 
     bool findNext(FindData& entry) override {
-        if (next_ >= matches_.size()) return false;
-        entry = (*entries_)[matches_[next_++]];
-        return true;
+        for (;;) {
+            while (next_ < entries_->size()) {
+                const FindData& candidate = (*entries_)[next_++];
+                if (wildcardMatch(mask_, candidate.cFileName)) {
+                    entry = candidate;
+                    return true;
+                }
+            }
+            if (!reading_) return false;
+            const FolderRead::State state = reading_->next(*growing_);
+            if (state == FolderRead::State::More) continue;
+            reading_.reset();
+            if (state == FolderRead::State::Complete) keep_(entries_);
+        }
     }
 
 private:
+    std::string mask_;
+    std::shared_ptr<FolderEntries> growing_;
     std::shared_ptr<const FolderEntries> entries_;
-    std::vector<std::size_t> matches_;
+    std::unique_ptr<FolderRead> reading_;
+    Keep keep_;
     std::size_t next_ = 0;
 };
 
@@ -45,30 +69,29 @@ std::vector<std::string> subfolders(const std::string& folder, const FolderEntri
 } // namespace
 
 SmbWildcardListing::SmbWildcardListing(std::unique_ptr<FolderSource> source)
-    : source_(std::move(source)), cache_(kReuseWithin) {}
+    : source_(std::move(source)), cache_(std::make_shared<FolderCache>(kReuseWithin)) {}
 
 std::unique_ptr<FileListing> SmbWildcardListing::findFirst(const std::string& pattern, FindData& first) {
     const std::optional<UncPattern> parts = splitUncPattern(pattern);
     if (!parts || parts->mask.empty()) return nullptr;
 
-    const std::string key = "\\\\" + parts->host + "\\" + parts->folder;
-    std::shared_ptr<const FolderEntries> entries = cache_.reuse(key, FolderCache::Clock::now());
-    // A folder listed again at once is being walked: its subfolders come next.
-    if (entries) source_->expect(parts->host, subfolders(parts->folder, *entries));
-    if (!entries) {
+    std::string key = "\\\\" + parts->host + "\\" + parts->folder;
+    std::unique_ptr<MatchListing> listing;
+    if (std::shared_ptr<const FolderEntries> entries = cache_->reuse(key, FolderCache::Clock::now())) {
+        // A folder listed again at once is being walked: its subfolders come next.
+        source_->expect(parts->host, subfolders(parts->folder, *entries));
+        listing = std::make_unique<MatchListing>(parts->mask, std::move(entries));
+    } else {
         ++folderReads_;
-        entries = source_->read(parts->host, parts->folder);
-        if (!entries) return nullptr;
-        cache_.keep(key, entries, FolderCache::Clock::now());
+        std::unique_ptr<FolderRead> reading = source_->read(parts->host, parts->folder);
+        if (!reading) return nullptr;
+        listing = std::make_unique<MatchListing>(
+            parts->mask, std::move(reading),
+            [cache = cache_, key = std::move(key)](std::shared_ptr<const FolderEntries> entries) {
+                cache->keep(key, std::move(entries), FolderCache::Clock::now());
+            });
     }
-
-    std::vector<std::size_t> matches;
-    for (std::size_t i = 0; i < entries->size(); ++i)
-        if (wildcardMatch(parts->mask, (*entries)[i].cFileName)) matches.push_back(i);
-    if (matches.empty()) return nullptr;
-
-    auto listing = std::make_unique<MatchListing>(std::move(entries), std::move(matches));
-    listing->findNext(first);
+    if (!listing->findNext(first)) return nullptr;
     return listing;
 }
 

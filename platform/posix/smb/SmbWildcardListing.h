@@ -1,7 +1,8 @@
 #pragma once
-// Wildcard listings of UNC paths: the folder is read whole from its source and its
-// entries are matched against the mask with the Windows wildcard rules. A folder
-// listed with a mask and then with *.* is read once.
+// Wildcard listings of UNC paths: the folder's entries are matched against the mask
+// with the Windows wildcard rules as they come from its source, so a listing begins
+// with the first part of a large folder. A folder listed with a mask and then with *.*
+// is read once.
 #include "platform/WildcardListing.h"
 #include "platform/posix/smb/FolderCache.h"
 #include "platform/posix/smb/FolderSource.h"
@@ -22,7 +23,8 @@ public:
 
 private:
     std::unique_ptr<FolderSource> source_;
-    FolderCache cache_;
+    // Shared with the listings that fill it when their read completes.
+    std::shared_ptr<FolderCache> cache_;
     std::size_t folderReads_ = 0;
 };
 

@@ -108,6 +108,8 @@ struct Connection::Listing {
     bool holdsTree = false;
     std::optional<FileId> handle;
     Entries entries;
+    // Entries received so far, those handed over included.
+    std::size_t received = 0;
     bool queried = false;
     // The second QUERY_DIRECTORY of the opening compound, when it is answered before the first.
     std::optional<std::pair<Header, Bytes>> early;
@@ -613,18 +615,29 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
     Listing& listing = listings_.at(id);
     const bool first = !listing.queried;
     listing.queried = true;
+    bool givenUp = false;
     if (code == status::kSuccess) {
         const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, asked);
-        if (buffer && parseDirectoryEntries(*buffer, listing.entries) && listing.entries.size() <= kMaxEntries) {
-            if (!followed) queue_.push_back({Step::Kind::Query, id});
-            return;
+        const std::size_t before = listing.entries.size();
+        if (buffer && parseDirectoryEntries(*buffer, listing.entries)) {
+            listing.received += listing.entries.size() - before;
+            if (listing.received <= kMaxEntries) {
+                // A listing given up while a query of the opening compound is still
+                // out closes once that one is in.
+                if (followed) return;
+                if (!listing.discarded) {
+                    queue_.push_back({Step::Kind::Query, id});
+                    return;
+                }
+                givenUp = true;
+            }
         }
     }
     queue_.push_back({Step::Kind::Close, 0, {}, treeFor(listing.share)->id, *listing.handle});
-    if (code == status::kSuccess)
-        finish(id, Failure::ProtocolError);
-    else if (code == status::kNoMoreFiles || (code == status::kNoSuchFile && first))
+    if (givenUp || code == status::kNoMoreFiles || (code == status::kNoSuchFile && first))
         finish(id, std::nullopt);
+    else if (code == status::kSuccess)
+        finish(id, Failure::ProtocolError);
     else
         finish(id, status::failureOf(code));
 }
@@ -783,6 +796,24 @@ Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::durati
     listings_.erase(found);
     if (listing.failure) return *listing.failure;
     return std::move(listing.entries);
+}
+
+Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
+    auto found = listings_.find(id);
+    if (found == listings_.end()) throw std::invalid_argument("takeSome: no such listing under way");
+    pumpUntil([&] { return found->second.done || !found->second.entries.empty(); }, deadline, silence);
+    done = found->second.done;
+    if (done) {
+        Listing listing = std::move(found->second);
+        listings_.erase(found);
+        if (listing.failure) return *listing.failure;
+        return std::move(listing.entries);
+    }
+    Entries entries = std::move(found->second.entries);
+    found->second.entries.clear();
+    // The next query goes now, so the server works while the caller handles these.
+    sendQueued();
+    return entries;
 }
 
 void Connection::discard(ListingId id) {

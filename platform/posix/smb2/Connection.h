@@ -71,7 +71,14 @@ public:
     // that long, however far the deadline is: a large folder on a slow link may take
     // long, a server that stopped answering may not.
     Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
-    // Gives up a started listing: its result is dropped when it comes.
+    // The entries of a started listing that came in since it was last asked, waiting at
+    // most until `deadline` for a reply that brings some, or for its end. A large folder
+    // is handed over reply by reply, and its next query is already on its way when this
+    // returns. `done` tells that the listing is over and the id taken; failures and ids
+    // are as for take(). Entries handed over before a failure stay the caller's.
+    Outcome<Entries> takeSome(ListingId listing, Deadline deadline, Clock::duration silence, bool& done);
+    // Gives up a started listing: its result is dropped when it comes, and a folder
+    // still being read is asked for no more entries.
     void discard(ListingId listing);
     // start and take.
     Outcome<Entries> list(const std::string& share, const std::string& folder, Deadline deadline);

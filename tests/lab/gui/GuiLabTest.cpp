@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,48 @@ TEST(GuiLab, ASecondClickDuringTheHostLoopStopsTheScan) {
     EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
     EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
     EXPECT_TRUE(g.form->Button2.enabled());
+}
+
+// CL-BIG's network: BIG's share holds about.txt and flat, a folder of 100,000 files,
+// 50,000 of them *.txt (made by lab fill BIG). Stop and Scan again are clicked at the
+// pump after about.txt, with flat next in the walk: the new run lists the big folder,
+// and the stopped run adds nothing to its list after it.
+TEST(GuiLabBig, AScanStartedAtOnceAfterAStopBeforeTheBigFolderListsItsOwnRowsOnly) {
+    GuiScan g;
+    g.click(g.form->ChFile);
+    g.form->Edit1.setText("*.txt");
+    g.form->ChSub.setChecked(true);
+    const auto aboutListed = [&] {
+        const std::size_t count = g.form->ResList.count();
+        return count > 0 && std::string(g.form->ResList.item(count - 1)) == "\\\\BIG\\BIG\\about.txt";
+    };
+    std::size_t rowsAtStop = 0;
+    std::size_t rowsOfTheNewRun = 0;
+    bool stopped = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || !aboutListed()) return;
+        stopped = true;
+        watch.stop();
+        rowsAtStop = g.form->ResList.count();
+        g.click(g.form->Button1);
+        EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
+        g.click(g.form->Button1);
+        rowsOfTheNewRun = g.form->ResList.count();
+    });
+    watch.start();
+    g.click(g.form->Button1);
+
+    ASSERT_TRUE(stopped) << "no pump after about.txt";
+    EXPECT_EQ(rowsAtStop, 1u);
+    EXPECT_EQ(rowsOfTheNewRun, 50'001u);
+    EXPECT_EQ(g.form->ResList.count(), rowsOfTheNewRun) << "the stopped run appended to the new run's list";
+    std::set<std::string> rows;
+    for (std::size_t i = 0; i < g.form->ResList.count(); ++i) rows.emplace(g.form->ResList.item(i));
+    EXPECT_EQ(rows.size(), g.form->ResList.count());
+    EXPECT_TRUE(rows.contains("\\\\BIG\\BIG\\about.txt") && rows.contains("\\\\BIG\\BIG\\flat\\file049999.txt"));
+    EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
 }
 
 } // namespace

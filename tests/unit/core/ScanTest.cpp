@@ -133,24 +133,70 @@ TEST(Scan, StopDuringTheWalkKeepsOldResultsAndVisitsNoHost) {
     EXPECT_TRUE(h.idle());
 }
 
-TEST(Scan, AStoppedRunFinishesItsHostWhileANestedRunRunsWhole) {
+// A file search of PC1 (DOCS: a.txt, sub\b.txt; PUBLIC: d.txt) and FS3. The walk of
+// DOCS pumps at 18 (after a.txt) and 19 (inside sub, after b.txt). A stop ends the run's
+// work at its next pump: nothing is appended after the button is idle again, and a run
+// started from that pump holds its own rows only.
+TEST(Scan, AStopEndsTheHostsWorkAtTheNextPump) {
+    struct Case {
+        const char* name;
+        int pump;
+        int clicks;
+        Entries results;
+        Entries asked;
+    };
+    const Entries full{"\\\\PC1\\DOCS\\a.txt", "\\\\PC1\\DOCS\\sub\\b.txt", "\\\\PC1\\PUBLIC\\d.txt",
+                       "\\\\FS3\\FILES\\c.txt"};
+    const Case cases[] = {
+        {"stop during the walk keeps the old results", 5, 1, {"\\\\OLD\\X"}, {}},
+        {"stop in the top folder's walk", 18, 1, {"\\\\PC1\\DOCS\\a.txt"}, {"PC1"}},
+        {"stop in a subfolder skips the host's other shares", 19, 1,
+         {"\\\\PC1\\DOCS\\a.txt", "\\\\PC1\\DOCS\\sub\\b.txt"}, {"PC1"}},
+        {"stop then scan in the walk of a share", 18, 2, full, {"PC1", "PC1", "PC2", "PC3", "FS3"}},
+        {"stop then scan in the network walk", 5, 2, full, {"PC1", "PC2", "PC3", "FS3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanHarness h;
+        h.fakes.network.addShare("10.0.0.1", share("\\\\10.0.0.1\\PUBLIC", platform::RESOURCETYPE_DISK));
+        h.fakes.folders.addFile("\\\\PC1\\PUBLIC", "d.txt");
+        h.form.ResList.add("\\\\OLD\\X");
+        h.app.userSetChecked(h.form.ChFile, true);
+        h.app.userType(h.form.Edit1, "*.txt");
+        h.app.userSetChecked(h.form.ChSub, true);
+        Entries atStop;
+        h.app.at(c.pump, [&] {
+            for (int i = 0; i < c.clicks; ++i) h.click();
+            atStop = h.results();
+        });
+        h.click();
+        EXPECT_EQ(h.results(), c.results);
+        if (c.clicks == 1) {
+            EXPECT_EQ(atStop, c.results) << "nothing appended after the stop";
+        }
+        EXPECT_EQ(h.fakes.hosts.asked, c.asked);
+        EXPECT_TRUE(h.idle());
+        EXPECT_EQ(h.form.Label1.caption(), "Scan finished");
+    }
+}
+
+// A run started from a stopped run's pump that ends in an error report leaves the
+// caption at running; the stopped run still appends nothing to the new run's list and
+// visits no further host.
+TEST(Scan, ARunThatReplacedAStoppedOneKeepsItsListWhenItEndsInAnError) {
     ScanHarness h;
     h.app.userSetChecked(h.form.ChFile, true);
     h.app.userType(h.form.Edit1, "*.txt");
     h.app.userSetChecked(h.form.ChSub, true);
-    // Pump 17 is PC1's top; the walk of \\PC1\DOCS pumps at 18 (after "a.txt"): stop
-    // there, and start a new run at once.
     h.app.at(18, [&] {
         h.click();
+        h.fakes.icmp.before = [](const platform::EchoRequest&) { throw std::runtime_error("Cannot allocate socket."); };
         h.click();
     });
     h.click();
-    // The nested run cleared the list and listed everything; the outer run then
-    // appended the rest of PC1's search and ended before PC2.
-    EXPECT_EQ(h.results(), (Entries{"\\\\PC1\\DOCS\\a.txt", "\\\\PC1\\DOCS\\sub\\b.txt", "\\\\FS3\\FILES\\c.txt",
-                                    "\\\\PC1\\DOCS\\sub\\b.txt"}));
-    EXPECT_EQ(h.fakes.hosts.asked, (Entries{"PC1", "PC1", "PC2", "PC3", "FS3"}));
-    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.boxTexts(), Entries{"Cannot allocate socket."});
+    EXPECT_TRUE(h.results().empty());
+    EXPECT_EQ(h.fakes.hosts.asked, (Entries{"PC1", "PC1"}));
 }
 
 TEST(Scan, AnEmptyNetworkClearsTheListAndEndsAtOnce) {

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,32 @@ TEST(HostVisitLookAhead, ReadsThatLeaveTheExpectedPathGiveUpWhatWasStartedAndSti
     entries.clear();
     ASSERT_EQ(visit.listFolder("DOCS\\b\\", entries), 0);
     EXPECT_EQ(names(entries), (Names{".", "..", "in b.txt"}));
+}
+
+TEST(HostVisitLookAhead, ALargeFolderComesInPartsAndAReadGivenUpAsksNoMore) {
+    fake::Options options = tree();
+    for (int i = 0; i < 1000; ++i) options.shares["DOCS"]["b"].push_back(file("f" + std::to_string(i) + ".dat"));
+    options.entriesPerReply = 100;
+    const fake::Server server(options);
+    {
+        platform::HostVisit visit = visitOf(server);
+        std::vector<platform::SmbFileEntry> entries;
+        {
+            const std::unique_ptr<platform::HostVisit::FolderRead> read = visit.readFolder("DOCS\\b\\");
+            bool done = true;
+            ASSERT_EQ(read->next(entries, done), 0);
+            EXPECT_FALSE(done);
+            EXPECT_LT(entries.size(), 1003u) << "the first replies, not the whole folder";
+            EXPECT_EQ(entries.front().name, ".");
+        }
+        entries.clear();
+        ASSERT_EQ(visit.listFolder("DOCS\\b\\", entries), 0);
+        EXPECT_EQ(entries.size(), 1003u);
+    }
+    const fake::Record record = afterHangUp(server);
+    EXPECT_EQ(record.requests.at(Command::Create), 2);
+    // A whole read takes 11 queries and the one that finds no more.
+    EXPECT_LT(record.requests.at(Command::QueryDirectory), 12 + 6) << "the read given up stopped asking";
 }
 
 TEST(HostVisitLookAhead, AVisitEndingWithListingsUnderWayLeavesNoConnection) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,22 +17,53 @@ namespace {
 constexpr std::uint32_t kDir = platform::FILE_ATTRIBUTE_DIRECTORY;
 constexpr std::uint32_t kFile = platform::FILE_ATTRIBUTE_NORMAL;
 
-// Folders in memory, keyed "HOST|SHARE\dir\"; counts the reads made of each.
+// Folders in memory, keyed "HOST|SHARE\dir\"; a read hands them over two entries at a
+// time, as a server's replies would. Counts the reads made of each folder and the parts
+// handed over. A folder not there breaks off at once; one listed in `breakAfter` breaks
+// off after that many entries.
 class MemoryFolders final : public platform::FolderSource {
 public:
     explicit MemoryFolders(std::map<std::string, FolderEntries> folders) : folders_(std::move(folders)) {}
-    std::shared_ptr<const FolderEntries> read(const std::string& host, const std::string& folder) override {
+
+    class Read final : public platform::FolderRead {
+    public:
+        Read(FolderEntries entries, std::size_t end, bool complete, int& parts)
+            : entries_(std::move(entries)), end_(end), complete_(complete), parts_(parts) {}
+        State next(FolderEntries& entries) override {
+            ++parts_;
+            const std::size_t until = std::min(end_, next_ + 2);
+            entries.insert(entries.end(), entries_.begin() + static_cast<std::ptrdiff_t>(next_),
+                           entries_.begin() + static_cast<std::ptrdiff_t>(until));
+            next_ = until;
+            if (next_ < end_) return State::More;
+            return complete_ ? State::Complete : State::BrokeOff;
+        }
+
+    private:
+        FolderEntries entries_;
+        std::size_t end_;
+        bool complete_;
+        int& parts_;
+        std::size_t next_ = 0;
+    };
+
+    std::unique_ptr<platform::FolderRead> read(const std::string& host, const std::string& folder) override {
         const std::string key = host + "|" + folder;
         ++reads[key];
         const auto found = folders_.find(key);
-        if (found == folders_.end()) return nullptr;
-        return std::make_shared<FolderEntries>(found->second);
+        if (found == folders_.end()) return std::make_unique<Read>(FolderEntries{}, 0, false, parts);
+        const auto broken = breakAfter.find(key);
+        const bool complete = broken == breakAfter.end();
+        return std::make_unique<Read>(found->second, complete ? found->second.size() : broken->second, complete,
+                                      parts);
     }
     void expect(const std::string& host, const std::vector<std::string>& folders) override {
         for (const std::string& folder : folders) expected.push_back(std::string(host).append("|").append(folder));
     }
     std::map<std::string, int> reads;
+    std::map<std::string, std::size_t> breakAfter;
     std::vector<std::string> expected;
+    int parts = 0;
 
 private:
     std::map<std::string, FolderEntries> folders_;
@@ -114,6 +147,27 @@ TEST_F(SmbWildcardListing, AFailedReadIsNotKept) {
     EXPECT_TRUE(list(R"(\\PC1\GONE\*.txt)").empty());
     EXPECT_TRUE(list(R"(\\PC1\GONE\*.*)").empty());
     EXPECT_EQ(folders->reads["PC1|GONE\\"], 2);
+    // A read that broke off keeps what came before, but is read afresh for the walk.
+    folders->breakAfter["PC1|DOCS\\"] = 3;
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.*)"), (Names{"./16", "../16", "report.txt/128"}));
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.*)").size(), 3u);
+    EXPECT_EQ(folders->reads["PC1|DOCS\\"], 2);
+}
+
+TEST_F(SmbWildcardListing, HandsOverTheFirstMatchBeforeTheFolderIsIn) {
+    FindData entry;
+    std::unique_ptr<platform::FileListing> open = listing->findFirst(R"(\\PC1\DOCS\*.txt)", entry);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(entry.cFileName, "report.txt");
+    EXPECT_EQ(folders->parts, 2) << "the part with the first match, not the whole folder";
+    ASSERT_TRUE(open->findNext(entry));
+    EXPECT_EQ(entry.cFileName, "Notes.TXT");
+    EXPECT_EQ(folders->parts, 3);
+    EXPECT_FALSE(open->findNext(entry));
+    EXPECT_EQ(folders->parts, 4);
+    // Read to its end, the folder serves the walk that follows.
+    EXPECT_EQ(list(R"(\\PC1\DOCS\*.*)").size(), 7u);
+    EXPECT_EQ(folders->reads["PC1|DOCS\\"], 1);
 }
 
 } // namespace

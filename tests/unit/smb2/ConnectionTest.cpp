@@ -158,6 +158,37 @@ TEST(Smb2Connection, ReadsALongFolderOverSeveralReplies) {
     EXPECT_GE(server.record().requests.at(Command::QueryDirectory), 26);
 }
 
+TEST(Smb2Connection, HandsOverALongFolderReplyByReplyAndStopsAskingWhenGivenUp) {
+    fake::Options options = office();
+    options.entriesPerReply = 100;
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const Connection::ListingId id = connection->start("DOCS", "big");
+    Entries all;
+    std::size_t parts = 0;
+    std::size_t first = 0;
+    for (bool done = false; !done;) {
+        Outcome<Entries> part = connection->takeSome(id, Clock::now() + 5s, 2s, done);
+        ASSERT_TRUE(part.ok()) << describe(part.failure());
+        if (parts++ == 0) first = part.value().size();
+        all.insert(all.end(), part.value().begin(), part.value().end());
+    }
+    EXPECT_EQ(all, options.shares["DOCS"]["big"]);
+    EXPECT_GT(parts, 10u);
+    EXPECT_LT(first, 500u) << "the first part comes before the folder is in";
+
+    const int queriesBefore = server.record().requests.at(Command::QueryDirectory);
+    const Connection::ListingId given = connection->start("DOCS", "big");
+    bool done = false;
+    ASSERT_TRUE(connection->takeSome(given, Clock::now() + 5s, 2s, done).ok());
+    ASSERT_FALSE(done);
+    connection->discard(given);
+    EXPECT_TRUE(connection->list("DOCS", "sub", Clock::now() + 5s).ok());
+    EXPECT_LT(server.record().requests.at(Command::QueryDirectory) - queriesBefore, 10)
+        << "a folder given up is asked for no more entries";
+}
+
 TEST(Smb2Connection, MapsTheServersRefusalsAndRefusesBadNamesItself) {
     const fake::Server server(office());
     const std::unique_ptr<Connection> connection = connectTo(server);
