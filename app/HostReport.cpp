@@ -1,6 +1,6 @@
 #include "app/HostReport.h"
 
-#include "app/ResultFormat.h"
+#include "app/ShellEscape.h"
 
 #include <array>
 #include <cstdio>
@@ -27,21 +27,8 @@ std::string reasonForNothing(const platform::HostRecord& host) {
 
 } // namespace
 
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (const char c : validUtf8(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += "\xEF\xBF\xBD";
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 std::string formatHostReport(const platform::HostRecord& host, std::size_t listed, Listed what) {
-    std::string line = printable(host.name) + (host.address ? " " + *host.address : " (no address)") + ": ";
+    std::string line = shellEscaped(host.name) + (host.address ? " " + *host.address : " (no address)") + ": ";
     if (host.echoTime) {
         std::array<char, 32> ms{};
         std::snprintf(ms.data(), ms.size(), "%.2f", static_cast<double>(host.echoTime->count()) / 1000.0);

@@ -5,17 +5,13 @@
 //   PC1 198.18.0.11: echo 0.42 ms, 3 shares listed
 //   QUIET 198.18.0.20: echo 0.31 ms, nothing listed: SMB port closed
 //   GHOST (no address): no echo sent, nothing listed: no address
-// Names from the network are shown as valid UTF-8 without control characters, so
-// that none can act on the terminal.
+// Names from the network are shown escaped as `ls` shows them on a terminal, so that
+// none can act on it and each stays on its line.
 #include "platform/ScanJournal.h"
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 enum class Listed { Shares, Files };
 
 std::string formatHostReport(const platform::HostRecord& host, std::size_t listed, Listed what);
-
-// `text` as valid UTF-8 with every control character replaced by U+FFFD.
-std::string printable(std::string_view text);

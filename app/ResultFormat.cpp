@@ -1,5 +1,8 @@
 #include "app/ResultFormat.h"
 
+#include "app/ShellEscape.h"
+#include "app/Utf8Sequence.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -7,41 +10,6 @@
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-// The UTF-8 sequence at the start of `s`: its length, and whether it is well-formed.
-// An ill-formed one is its maximal subpart (the lead byte and the continuation bytes
-// that could still have followed it), which one U+FFFD replaces.
-struct Sequence {
-    std::size_t length;
-    bool wellFormed;
-};
-
-Sequence firstSequence(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    if (lead < 0x80) return {1, true};
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;  // no overlong forms
-        if (lead == 0xED) high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return {1, false};
-    }
-    std::size_t n = 1;
-    for (; n < length && n < s.size(); ++n) {
-        const auto byte = static_cast<unsigned char>(s[n]);
-        if (byte < (n == 1 ? low : 0x80) || byte > (n == 1 ? high : 0xBF)) return {n, false};
-    }
-    return {n, n == length};
-}
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -111,7 +79,7 @@ std::string validUtf8(std::string_view text) {
     std::string valid;
     valid.reserve(text.size());
     while (!text.empty()) {
-        const Sequence sequence = firstSequence(text);
+        const Utf8Sequence sequence = firstUtf8Sequence(text);
         if (sequence.wellFormed) {
             valid += text.substr(0, sequence.length);
         } else {
@@ -139,12 +107,12 @@ std::string formatHeader(ResultFormat format) {
     return {};
 }
 
-std::string formatResult(const ScanResult& r, ResultFormat format) {
+std::string formatResult(const ScanResult& r, ResultFormat format, const TextLayout& text) {
     const std::string kind = r.kind ? kindName(*r.kind) : "";
     const std::string size = r.size ? std::to_string(*r.size) : "";
     const std::string time = r.lastWriteTime ? isoTime(*r.lastWriteTime) : "";
     switch (format) {
-    case ResultFormat::Text: return r.path + '\n';
+    case ResultFormat::Text: return (text.terminal ? shellEscaped(r.path) : r.path) + (text.nulEnded ? '\0' : '\n');
     case ResultFormat::Tsv:
         return tsvField(r.path) + '\t' + tsvField(r.host) + '\t' + tsvField(r.address.value_or("")) + '\t' +
                tsvField(r.share) + '\t' + kind + '\t' + size + '\t' + time + '\n';

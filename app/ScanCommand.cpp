@@ -71,6 +71,8 @@ int runScanCommand(const ScanOptions& options) {
     };
     journal->changed = [&] { status.progress(journal->hostsVisited(), journal->serversListed()); };
 
+    // Paths on a terminal are shown escaped; to a pipe or a file they go as received.
+    const TextLayout layout{::isatty(STDOUT_FILENO) == 1, options.nulEnded};
     writeRecord(formatHeader(options.format));
     std::size_t printed = 0;
     Echo results([&](ui::Property) {
@@ -79,7 +81,7 @@ int runScanCommand(const ScanOptions& options) {
         for (; printed < form.ResList.count(); ++printed) {
             const std::string entry(form.ResList.item(printed));
             status.beforeResult();
-            writeRecord(formatResult(describeResult(entry, *journal), options.format));
+            writeRecord(formatResult(describeResult(entry, *journal), options.format, layout));
             status.resultWritten();
             ++listedAtHost;
         }

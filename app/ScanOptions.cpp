@@ -11,7 +11,10 @@ const char* const kScanUsage =
     "  --subfolders     with --files, search every subfolder too\n"
     "  --format FORMAT  text (UNC paths, the default), tsv (a header line, then path,\n"
     "                   host, address, share, kind, size, last write time) or json\n"
-    "                   (JSON Lines: one object per result)\n"
+    "                   (JSON Lines: one object per result); on a terminal the text\n"
+    "                   shows control characters escaped, as ls does\n"
+    "  --null           with the text format, end each path with a NUL instead of a\n"
+    "                   line feed (as find -print0), for names that hold line feeds\n"
     "  --report         after each host, a line on standard error: its address, the\n"
     "                   echo answer's time, what was listed, or why nothing was\n"
     "  --quiet          no status on standard error\n"
@@ -45,6 +48,8 @@ ParsedScanOptions parseScanOptions(const std::vector<std::string>& arguments) {
             options.stats = true;
         } else if (a == "--quiet") {
             options.quiet = true;
+        } else if (a == "--null") {
+            options.nulEnded = true;
         } else if (a == "--report") {
             options.report = true;
         } else if (a == "--help") {
@@ -71,6 +76,7 @@ ParsedScanOptions parseScanOptions(const std::vector<std::string>& arguments) {
     if (options.help) return {options, {}};
     if (options.filesMask && (options.disks || options.printers))
         return {std::nullopt, "--files cannot be combined with --disks or --printers"};
+    if (options.nulEnded && options.format != ResultFormat::Text) return {std::nullopt, "--null goes with the text format"};
     if (options.subfolders && !options.filesMask) return {std::nullopt, "--subfolders goes with --files"};
     if (!options.disks && !options.printers && !options.filesMask)
         return {std::nullopt, "nothing to scan for: give --disks, --printers or --files MASK"};

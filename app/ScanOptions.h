@@ -14,6 +14,7 @@ struct ScanOptions {
     bool help = false;
     bool stats = false; // tell how many folder listings went to the network
     ResultFormat format = ResultFormat::Text;
+    bool nulEnded = false; // text results ended by a NUL, for names that hold line feeds
     bool quiet = false;  // no status on standard error
     bool report = false; // a line per host on standard error
     // The user's credentials file; none: VARNOLET_AUTH_FILE, if set.

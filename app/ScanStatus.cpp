@@ -1,6 +1,6 @@
 #include "app/ScanStatus.h"
 
-#include "app/HostReport.h"
+#include "app/ShellEscape.h"
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -48,8 +48,8 @@ void writeAll(const std::string& text) {
 std::string liveLine(const LiveState& state, std::size_t width) {
     std::string line;
     if (state.host > 0) line += "[" + std::to_string(state.host) + "/" + std::to_string(state.hosts) + "] ";
-    line += printable(state.status);
-    if (!state.detail.empty()) line += " " + printable(state.detail);
+    line += shellEscaped(state.status);
+    if (!state.detail.empty()) line += " " + shellEscaped(state.detail);
     if (state.host == 0 && state.hosts > 0)
         line += " | " + std::to_string(state.hosts) + (state.hosts == 1 ? " server" : " servers");
     line += " | " + std::to_string(state.results) + (state.results == 1 ? " result" : " results");
@@ -88,7 +88,7 @@ void ScanStatus::draw(bool now) {
 }
 
 void ScanStatus::texts(const std::string& status, const std::string& detail, const std::string& changed) {
-    if (mode_ == Mode::Plain && !changed.empty()) writeAll(changed + "\n");
+    if (mode_ == Mode::Plain && !changed.empty()) writeAll(shellEscaped(changed) + "\n");
     state_.status = status;
     state_.detail = detail;
     draw(true);

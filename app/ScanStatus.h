@@ -3,7 +3,9 @@
 // status line is drawn again in place: host i of N with the window's status texts,
 // the results so far and the time since the start. Elsewhere (Plain) the window's
 // status texts are written as lines, as they change; Quiet writes none. Messages (the
-// program's message boxes, the report) are lines in every mode.
+// program's message boxes, the report) are lines in every mode. The status texts hold
+// names from the network: they are shown escaped as `ls` shows names (ShellEscape.h)
+// in every mode, so that none acts on a terminal or breaks a line in two.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -20,7 +22,7 @@ struct LiveState {
 
 // The live line for `state`, cut to `width` characters:
 //   [2/3] Probing PC2 \\PC2\DOCS | 15 results | 0:04
-// Texts from the network are shown without control characters.
+// Texts from the network are shown escaped as `ls` shows names on a terminal.
 std::string liveLine(const LiveState& state, std::size_t width);
 
 class ScanStatus {

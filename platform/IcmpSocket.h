@@ -3,7 +3,8 @@
 // chooses the identifier and the 44 data bytes.
 // Failures raise std::runtime_error with the texts users see:
 // "Cannot allocate socket.", "Socket Error # %d\r\n<system text>",
-// "Not enough bytes received", "Non-echo type response received".
+// "Not enough bytes received", and from the Windows echo service "Non-echo type
+// response received". Other traffic that arrives during the wait is no failure.
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "platform/discovery/WsdExchange.h"
 
 #include "platform/discovery/HostNames.h"
+#include "platform/discovery/WsdGetTarget.h"
 #include "platform/discovery/WsdMessages.h"
 
 #include <algorithm>
@@ -15,14 +16,15 @@ constexpr std::size_t kMaxSeen = 4096;
 
 } // namespace
 
-WsdExchange::WsdExchange(XmlParser& xml, std::function<std::string()> makeId)
-    : xml_(xml), makeId_(std::move(makeId)), probeId_(makeId_()), probe_(wsdProbe(probeId_)) {}
+WsdExchange::WsdExchange(XmlParser& xml, std::function<std::string()> makeId, std::vector<Ipv4Subnet> subnets)
+    : xml_(xml), makeId_(std::move(makeId)), subnets_(std::move(subnets)), probeId_(makeId_()),
+      probe_(wsdProbe(probeId_)) {}
 
 std::vector<WsdFetch> WsdExchange::follow(const std::vector<std::string>& xaddrs, const std::string& endpoint,
                                           const Ipv4Address& from) {
     for (const std::string& url : xaddrs) {
         const std::optional<HttpTarget> target = parseHttpUrl(url);
-        if (!target || target->address != from) continue;
+        if (!target || !wsdGetAllowed(*target, from, subnets_)) continue;
         WsdFetch fetch;
         fetch.endpoint = endpoint;
         fetch.messageId = makeId_();

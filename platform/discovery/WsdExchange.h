@@ -6,6 +6,7 @@
 // request of this search.
 #include "platform/discovery/DiscoveredHost.h"
 #include "platform/discovery/HttpMessage.h"
+#include "platform/discovery/Ipv4Subnet.h"
 #include "platform/discovery/XmlTree.h"
 
 #include <cstddef>
@@ -33,8 +34,9 @@ inline constexpr std::size_t WSD_MAX_ENDPOINTS = 64;
 
 class WsdExchange {
 public:
-    // `makeId` gives a fresh message id (urn:uuid:...) on each call.
-    WsdExchange(XmlParser& xml, std::function<std::string()> makeId);
+    // `makeId` gives a fresh message id (urn:uuid:...) on each call; `subnets` are the
+    // client's own, where the hosts whose metadata it fetches live.
+    WsdExchange(XmlParser& xml, std::function<std::string()> makeId, std::vector<Ipv4Subnet> subnets);
 
     // The Probe to send to the multicast group, once per interface.
     const std::string& probe() const { return probe_; }
@@ -43,8 +45,8 @@ public:
         std::vector<std::string> multicast; // Resolves to send to the group
         std::vector<WsdFetch> fetches;
     };
-    // A datagram that came from `from`. A transport address is followed only when it
-    // names the address the answer came from.
+    // A datagram that came from `from`. A transport address is followed only where
+    // wsdGetAllowed lets a Get go (WsdGetTarget.h).
     Reaction received(std::string_view datagram, const Ipv4Address& from);
 
     // The body of the answer to `fetch`; a fetch that failed is simply never passed.
@@ -62,6 +64,7 @@ private:
 
     XmlParser& xml_;
     std::function<std::string()> makeId_;
+    std::vector<Ipv4Subnet> subnets_;
     std::string probeId_;
     std::string probe_;
     std::set<std::string> seen_;                     // message ids already read

@@ -55,7 +55,7 @@ Socket::~Socket() {
     if (id_ != NO_SOCKET) closesocket(static_cast<SOCKET>(id_));
 }
 
-std::vector<Ipv4Address> multicastInterfaces() {
+std::vector<Ipv4Subnet> multicastInterfaces() {
     ULONG size = 16 * 1024;
     std::vector<unsigned char> buffer;
     ULONG result = ERROR_BUFFER_OVERFLOW;
@@ -65,7 +65,7 @@ std::vector<Ipv4Address> multicastInterfaces() {
         result = GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                       nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
     }
-    std::vector<Ipv4Address> out;
+    std::vector<Ipv4Subnet> out;
     if (result != NO_ERROR) return out;
     for (const IP_ADAPTER_ADDRESSES* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next) {
         if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK ||
@@ -74,8 +74,14 @@ std::vector<Ipv4Address> multicastInterfaces() {
         for (const IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u; u = u->Next) {
             const sockaddr* address = u->Address.lpSockaddr;
             if (!address || address->sa_family != AF_INET) continue;
-            const Ipv4Address ip = fromSockaddr(*reinterpret_cast<const sockaddr_in*>(address));
-            if (std::find(out.begin(), out.end(), ip) == out.end()) out.push_back(ip);
+            Ipv4Subnet subnet;
+            subnet.address = fromSockaddr(*reinterpret_cast<const sockaddr_in*>(address));
+            const ULONG prefix = std::min<ULONG>(u->OnLinkPrefixLength, 32);
+            const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
+            subnet.mask = {static_cast<std::uint8_t>(mask >> 24), static_cast<std::uint8_t>(mask >> 16),
+                           static_cast<std::uint8_t>(mask >> 8), static_cast<std::uint8_t>(mask)};
+            const auto same = [&](const Ipv4Subnet& known) { return known.address == subnet.address; };
+            if (std::none_of(out.begin(), out.end(), same)) out.push_back(subnet);
         }
     }
     return out;

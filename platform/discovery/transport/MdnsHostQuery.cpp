@@ -15,9 +15,9 @@ std::optional<DnsName> localName(std::string_view name) {
 
 } // namespace
 
-MdnsHostQuery::MdnsHostQuery(std::string_view name, const std::vector<Ipv4Address>& interfaces,
+MdnsHostQuery::MdnsHostQuery(std::string_view name, const std::vector<Ipv4Subnet>& interfaces,
                              std::chrono::milliseconds timeout)
-    : sockets_(localName(name) ? interfaces : std::vector<Ipv4Address>{}),
+    : sockets_(localName(name) ? interfaces : std::vector<Ipv4Subnet>{}),
       // Never 0: legacy unicast answers echo the id, multicast answers carry 0.
       id_(static_cast<std::uint16_t>(1 + std::random_device{}() % 0xFFFF)),
       name_(localName(name).value_or(DnsName{})) {

@@ -17,7 +17,7 @@ class MdnsHostQuery final : public PollClient {
 public:
     // Sends the query at once, and once more half way through `timeout`. Sends nothing
     // for a name that is no single DNS label (a dotted name is DNS's to answer).
-    MdnsHostQuery(std::string_view name, const std::vector<Ipv4Address>& interfaces,
+    MdnsHostQuery(std::string_view name, const std::vector<Ipv4Subnet>& interfaces,
                   std::chrono::milliseconds timeout);
 
     const std::optional<Ipv4Address>& answer() const { return answer_; }

@@ -20,7 +20,7 @@ std::uint16_t randomId() {
 
 } // namespace
 
-MdnsSource::MdnsSource(const std::vector<Ipv4Address>& interfaces) : sockets_(interfaces), id_(randomId()) {
+MdnsSource::MdnsSource(const std::vector<Ipv4Subnet>& interfaces) : sockets_(interfaces), id_(randomId()) {
     ask({smbServiceType(), DNS_TYPE_PTR}, DiscoveryClock::now());
 }
 

@@ -13,7 +13,7 @@ namespace platform {
 class MdnsSource final : public PollClient {
 public:
     // Sends the query at once. Without a usable interface it stays silent.
-    explicit MdnsSource(const std::vector<Ipv4Address>& interfaces);
+    explicit MdnsSource(const std::vector<Ipv4Subnet>& interfaces);
 
     void watch(std::vector<net::PollEntry>& entries) override;
     void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;

@@ -17,7 +17,7 @@ SocketDiscoverySources::~SocketDiscoverySources() = default;
 void SocketDiscoverySources::start() {
     results_ = {};
     started_ = DiscoveryClock::now();
-    const std::vector<Ipv4Address> interfaces = net::multicastInterfaces();
+    const std::vector<Ipv4Subnet> interfaces = net::multicastInterfaces();
     wsd_ = std::make_unique<WsdSource>(interfaces, *xml_);
     desktop_ = startDesktop_ ? startDesktop_() : nullptr;
     mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(interfaces);

@@ -3,6 +3,7 @@
 // sockets on Linux, Winsock on Windows (one adapter each). Every socket is
 // non-blocking; every wait is the poll loop's.
 #include "platform/HostLookup.h"
+#include "platform/discovery/Ipv4Subnet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +41,9 @@ struct Endpoint {
     std::uint16_t port = 0;
 };
 
-// The address of every interface that is up, can multicast and has an IPv4
-// address, each once; loopback is left out.
-std::vector<Ipv4Address> multicastInterfaces();
+// The address and mask of every interface that is up, can multicast and has an IPv4
+// address, each address once; loopback is left out.
+std::vector<Ipv4Subnet> multicastInterfaces();
 
 // A UDP socket bound to `interface` on an ephemeral port, its multicasts sent out
 // through that interface and kept to the local network. Empty when it cannot be set up.

@@ -9,9 +9,9 @@ constexpr int kReadsPerTurn = 64;
 
 } // namespace
 
-UdpSockets::UdpSockets(const std::vector<Ipv4Address>& interfaces) {
-    for (const Ipv4Address& interface : interfaces)
-        if (net::Socket socket = net::openUdpOn(interface)) sockets_.push_back(std::move(socket));
+UdpSockets::UdpSockets(const std::vector<Ipv4Subnet>& interfaces) {
+    for (const Ipv4Subnet& interface : interfaces)
+        if (net::Socket socket = net::openUdpOn(interface.address)) sockets_.push_back(std::move(socket));
 }
 
 void UdpSockets::multicast(std::string_view datagram, const net::Endpoint& to) const {

@@ -16,7 +16,7 @@ namespace platform {
 class UdpSockets {
 public:
     // A socket for each of `interfaces` that can be set up; none when none can.
-    explicit UdpSockets(const std::vector<Ipv4Address>& interfaces);
+    explicit UdpSockets(const std::vector<Ipv4Subnet>& interfaces);
 
     bool empty() const { return sockets_.empty(); }
     std::size_t size() const { return sockets_.size(); }

@@ -49,8 +49,8 @@ struct WsdSource::Fetch {
     bool done = false;
 };
 
-WsdSource::WsdSource(const std::vector<Ipv4Address>& interfaces, XmlParser& xml)
-    : sockets_(interfaces), exchange_(xml, randomUuid) {
+WsdSource::WsdSource(const std::vector<Ipv4Subnet>& interfaces, XmlParser& xml)
+    : sockets_(interfaces), exchange_(xml, randomUuid, interfaces) {
     sockets_.multicast(exchange_.probe(), kGroup);
 }
 

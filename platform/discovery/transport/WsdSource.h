@@ -15,7 +15,7 @@ namespace platform {
 class WsdSource final : public PollClient {
 public:
     // Sends the Probe at once. Without a usable interface it stays silent.
-    WsdSource(const std::vector<Ipv4Address>& interfaces, XmlParser& xml);
+    WsdSource(const std::vector<Ipv4Subnet>& interfaces, XmlParser& xml);
     ~WsdSource() override;
     WsdSource(const WsdSource&) = delete;
     WsdSource& operator=(const WsdSource&) = delete;

@@ -49,17 +49,23 @@ Socket::~Socket() {
     if (id_ != NO_SOCKET) ::close(static_cast<int>(id_));
 }
 
-std::vector<Ipv4Address> multicastInterfaces() {
+std::vector<Ipv4Subnet> multicastInterfaces() {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return {};
     const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
-    std::vector<Ipv4Address> out;
+    std::vector<Ipv4Subnet> out;
     for (const ifaddrs* i = list; i; i = i->ifa_next) {
         const unsigned flags = i->ifa_flags;
         if (!(flags & IFF_UP) || (flags & IFF_LOOPBACK) || !(flags & IFF_MULTICAST)) continue;
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        const Ipv4Address address = fromInAddr(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
-        if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+        Ipv4Subnet subnet;
+        subnet.address = fromInAddr(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+        // Without a mask the subnet is the address alone.
+        subnet.mask = {255, 255, 255, 255};
+        if (i->ifa_netmask && i->ifa_netmask->sa_family == AF_INET)
+            subnet.mask = fromInAddr(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr);
+        const auto same = [&](const Ipv4Subnet& known) { return known.address == subnet.address; };
+        if (std::none_of(out.begin(), out.end(), same)) out.push_back(subnet);
     }
     return out;
 }

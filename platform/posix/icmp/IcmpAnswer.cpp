@@ -30,8 +30,6 @@ bool quotesIcmpSequence(std::span<const std::uint8_t> quoted, std::uint16_t sequ
     return carriesSequence(quoted.subspan(headerLength), sequence);
 }
 
-[[noreturn]] void throwNonEcho() { throw std::runtime_error("Non-echo type response received"); }
-
 } // namespace
 
 IcmpAnswer classifyIcmpDatagram(std::span<const std::uint8_t> datagram, bool withIpHeader, std::uint16_t sequence) {
@@ -52,12 +50,16 @@ IcmpAnswer classifyIcmpDatagram(std::span<const std::uint8_t> datagram, bool wit
     case TimeExceeded:
         return quotesIcmpSequence(icmp.subspan(kIcmpHeaderSize), sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
     default:
-        throwNonEcho();
+        // A raw socket sees every ICMP datagram the host receives: a redirect, a
+        // timestamp request, another program's traffic. None of them is about the probe.
+        return IcmpAnswer::Other;
     }
 }
 
 IcmpAnswer classifyErrorReport(std::uint8_t reportType, std::span<const std::uint8_t> sentIcmp, std::uint16_t sequence) {
-    if (reportType != DestinationUnreachable && reportType != TimeExceeded) throwNonEcho();
+    // A redirect or a source quench about the request leaves it on its way: its
+    // answer may still come.
+    if (reportType != DestinationUnreachable && reportType != TimeExceeded) return IcmpAnswer::Other;
     return carriesSequence(sentIcmp, sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
 }
 

@@ -32,6 +32,10 @@ constexpr std::uint32_t kCreditUnit = 64 * 1024;
 constexpr std::size_t kFrameSlack = std::size_t{64} * 1024;
 // A folder that lists more entries than this is taken for a server that never ends one.
 constexpr std::size_t kMaxEntries = 1'000'000;
+// Nor may its records add up to more than this (100,000 files named like
+// file000001.txt take 13 MiB): a server that streams long names is cut off before the
+// client holds much.
+constexpr std::size_t kMaxListingBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
 
 // The share list: NetrShareEnum of the srvsvc pipe on the IPC$ share.
@@ -42,6 +46,8 @@ constexpr std::uint32_t kBindCallId = 1;
 constexpr std::uint32_t kPipeAnswer = kCreditUnit;
 // Share lists the server says go on: one that never ends stops here.
 constexpr int kShareRounds = 64;
+// The most a share list's answers may add up to (Samba's list of 2,001 shares is 141 KB).
+constexpr std::size_t kMaxShareListBytes = std::size_t{16} * 1024 * 1024;
 // ERROR_ACCESS_DENIED, as NetrShareEnum's result and as an RPC fault.
 constexpr std::uint32_t kAccessDeniedError = 5;
 
@@ -110,6 +116,7 @@ struct Connection::Listing {
     Entries entries;
     // Entries received so far, those handed over included.
     std::size_t received = 0;
+    std::size_t bytes = 0; // of the records read
     bool queried = false;
     // The second QUERY_DIRECTORY of the opening compound, when it is answered before the first.
     std::optional<std::pair<Header, Bytes>> early;
@@ -126,6 +133,7 @@ struct Connection::ShareList {
     std::optional<RpcResponse> answer;
     std::uint32_t resume = 0;
     int rounds = 0;
+    std::size_t bytes = 0; // of the answers read
     std::vector<ShareEntry> shares;
     bool done = false;
     std::optional<Failure> failure;
@@ -619,7 +627,8 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
     if (code == status::kSuccess) {
         const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, asked);
         const std::size_t before = listing.entries.size();
-        if (buffer && parseDirectoryEntries(*buffer, listing.entries)) {
+        if (buffer) listing.bytes += buffer->size();
+        if (buffer && listing.bytes <= kMaxListingBytes && parseDirectoryEntries(*buffer, listing.entries)) {
             listing.received += listing.entries.size() - before;
             if (listing.received <= kMaxEntries) {
                 // A listing given up while a query of the opening compound is still
@@ -714,6 +723,11 @@ void Connection::onPipeAnswer(const Channel::Reply& reply) {
 }
 
 void Connection::onShareEnum(ByteView stub) {
+    shareList_->bytes += stub.size();
+    if (shareList_->bytes > kMaxShareListBytes) {
+        finishShareList(Failure::ProtocolError);
+        return;
+    }
     std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
     if (!reply || (reply->status != shareEnumStatus::kSuccess && reply->status != shareEnumStatus::kMoreData)) {
         finishShareList(reply && reply->status == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);

@@ -52,7 +52,7 @@ bool parseDirectoryEntries(ByteView buffer, std::vector<DirectoryEntry>& entries
         entry.attributes = in.u32(at + 56);
         const std::uint32_t nameLength = in.u32(at + 60);
         const ByteView name = in.bytes(at + kEntryFixedSize, nameLength);
-        if (!in.ok() || nameLength == 0 || nameLength % 2 != 0) return false;
+        if (!in.ok() || nameLength == 0 || nameLength % 2 != 0 || nameLength > 2 * kMaxNameUnits) return false;
         const std::optional<std::string> text = utf8FromUtf16le(name);
         if (!text || text->find_first_of(std::string_view("\0/\\", 3)) != std::string::npos) return false;
         entry.name = *text;

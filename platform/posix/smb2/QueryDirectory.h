@@ -27,8 +27,9 @@ Bytes queryDirectoryRequest(FileId handle, std::uint32_t outputLength);
 std::optional<ByteView> parseQueryDirectoryReply(ByteView message, std::uint32_t asked);
 
 // Appends the records of `buffer` to `entries`; false when a record is malformed: a
-// length or offset outside the buffer, misaligned, an odd or empty name, or a name that
-// holds a NUL, slash or backslash (no server names a file so). Names are converted from
+// length or offset outside the buffer, misaligned, an odd or empty name, a name longer
+// than kMaxNameUnits, or a name that holds a NUL, slash or backslash (no server names a
+// file so). Names are converted from
 // UTF-16LE; an unpaired surrogate becomes U+FFFD, so such a name shows but cannot be
 // opened again by it.
 bool parseDirectoryEntries(ByteView buffer, std::vector<DirectoryEntry>& entries);

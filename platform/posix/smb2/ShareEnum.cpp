@@ -2,6 +2,7 @@
 
 #include "platform/posix/smb2/Utf16.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace platform::smb2 {
@@ -23,8 +24,8 @@ public:
     }
 
     // A conformant varying UTF-16 string without its terminating NUL; nothing when it is
-    // inconsistent or runs past the end.
-    std::optional<std::string> string() {
+    // inconsistent, runs past the end or holds more than `maxUnits` units.
+    std::optional<std::string> string(std::size_t maxUnits) {
         const std::uint32_t maxCount = u32();
         const std::uint32_t offset = u32();
         const std::uint32_t actualCount = u32();
@@ -33,6 +34,7 @@ public:
         at_ += (units.size() + 3) / 4 * 4;
         if (units.size() >= 2 && units[units.size() - 2] == 0 && units.back() == 0)
             units = units.first(units.size() - 2);
+        if (units.size() / 2 > maxUnits) return std::nullopt;
         return utf8FromUtf16le(units);
     }
 
@@ -65,8 +67,9 @@ bool readEntries(NdrReader& in, std::uint32_t entriesRead, std::vector<ShareEntr
     }
     shares.reserve(entriesRead);
     for (const FixedEntry& entry : fixed) {
-        std::optional<std::string> name = in.string();
-        std::optional<std::string> remark = entry.hasRemark ? in.string() : std::string();
+        std::optional<std::string> name = in.string(kMaxNameUnits);
+        // A remark has no bound of its own; the share list's byte cap holds it.
+        std::optional<std::string> remark = entry.hasRemark ? in.string(std::numeric_limits<std::size_t>::max()) : std::string();
         if (!name || !remark) return false;
         shares.push_back({std::move(*name), entry.type, std::move(*remark)});
     }

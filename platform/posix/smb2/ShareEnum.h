@@ -54,7 +54,8 @@ Bytes netShareEnumRequest(std::string_view serverName, std::optional<std::uint32
 
 // Nothing when the stub is truncated or inconsistent: another info level, counts that
 // disagree or exceed kMaxShareEntries, a string with an offset or a length out of order, a
-// share without a name. Bytes after the status are ignored.
+// share without a name or with one longer than kMaxNameUnits. Bytes after the status are
+// ignored.
 std::optional<ShareEnumReply> parseNetShareEnumReply(ByteView stub);
 
 } // namespace platform::smb2

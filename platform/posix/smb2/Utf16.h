@@ -8,6 +8,9 @@
 
 namespace platform::smb2 {
 
+// The longest name of a file, folder or share that SMB allows, in UTF-16 units.
+inline constexpr std::size_t kMaxNameUnits = 255;
+
 Bytes utf16le(std::u16string_view text);
 
 // Nothing when `text` is not valid UTF-8 (overlong forms, surrogates and truncated

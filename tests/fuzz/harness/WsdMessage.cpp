@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)platform::readWsdComputer(*tree);
     }
     int ids = 0;
-    platform::WsdExchange exchange(xml, [&] { return "urn:uuid:" + std::to_string(ids++); });
+    platform::WsdExchange exchange(xml, [&] { return "urn:uuid:" + std::to_string(ids++); },
+                                   {platform::Ipv4Subnet{{198, 18, 0, 1}, {255, 255, 255, 0}}});
     const auto reaction = exchange.received(text, {198, 18, 0, 21});
     for (const platform::WsdFetch& fetch : reaction.fetches) exchange.fetched(fetch, text);
     return 0;

@@ -7,6 +7,7 @@
 
 class ScratchNetwork {
 public:
+    static constexpr const char* kNear = "198.18.0.201";
     static constexpr const char* kFar = "198.18.0.202";
     static constexpr const char* kNobody = "198.18.0.203";
 

@@ -37,9 +37,11 @@ TEST(HostReport, SaysWhatWasListedOrWhyNothingWas) {
          "DEAD 198.18.0.99: no echo answer, nothing listed: no echo answer"},
         {HostRecord{"GHOST", {}, false, {}, {}, {}}, 0, Listed::Shares,
          "GHOST (no address): no echo sent, nothing listed: no address"},
-        // A name from the network cannot move the terminal's cursor.
+        // A name from the network cannot move the terminal's cursor or break the line.
         {HostRecord{"EVIL\x1b[2J\xFF", {}, false, {}, {}, {}}, 0, Listed::Shares,
-         "EVIL\xEF\xBF\xBD[2J\xEF\xBF\xBD (no address): no echo sent, nothing listed: no address"},
+         "'EVIL'$'\\033''[2J'$'\\377' (no address): no echo sent, nothing listed: no address"},
+        {HostRecord{"PC\n2", "198.18.0.12", true, {}, {}, {}}, 0, Listed::Shares,
+         "'PC'$'\\n''2' 198.18.0.12: no echo answer, nothing listed: no echo answer"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatHostReport(c.host, c.listed, c.what), c.line);
 }

@@ -18,7 +18,9 @@ TEST(LiveLine, ShowsTheHostTheResultsAndTheTimeWithinTheWidth) {
         {{"Probing PC2", "", 2, 3, 15, seconds(4)}, 12, "[2/3] Probin"},
         {{"Probing ПК2", "", 2, 3, 15, seconds(4)}, 16, "[2/3] Probing ПК"},
         {{"Probing \x1b]0;x\x07", "", 1, 1, 0, seconds(0)}, 80,
-         "[1/1] Probing \xEF\xBF\xBD]0;x\xEF\xBF\xBD | 0 results | 0:00"},
+         "[1/1] 'Probing '$'\\033'']0;x'$'\\a' | 0 results | 0:00"},
+        {{"Probing PC2", "\\\\PC2\\a\r\nb", 2, 3, 0, seconds(0)}, 80,
+         "[2/3] Probing PC2 '\\\\PC2\\a'$'\\r\\n''b' | 0 results | 0:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(liveLine(c.state, c.width), c.line);
 }

@@ -70,6 +70,27 @@ TEST(ResultFormat, EachFormatWritesOneLinePerResult) {
     EXPECT_EQ(formatHeader(ResultFormat::Json), "");
 }
 
+TEST(ResultFormat, TextIsEscapedOnATerminalAndExactForScripts) {
+    const ScanResult plain = file("\\\\PC1\\DOCS\\a.txt");
+    const ScanResult hostile = file("\\\\PC1\\DOCS\\a\nb\x1b[2J");
+    const struct {
+        const ScanResult& result;
+        TextLayout layout;
+        std::string written;
+    } cases[] = {
+        {plain, {true, false}, "\\\\PC1\\DOCS\\a.txt\n"},
+        {plain, {false, true}, std::string("\\\\PC1\\DOCS\\a.txt") + '\0'},
+        {hostile, {true, false}, "'\\\\PC1\\DOCS\\a'$'\\n''b'$'\\033''[2J'\n"},
+        {hostile, {false, false}, "\\\\PC1\\DOCS\\a\nb\x1b[2J\n"},
+        {hostile, {false, true}, std::string("\\\\PC1\\DOCS\\a\nb\x1b[2J") + '\0'},
+        // A terminal is for reading: what reaches it is escaped whatever the ending.
+        {hostile, {true, true}, std::string("'\\\\PC1\\DOCS\\a'$'\\n''b'$'\\033''[2J'") + '\0'},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatResult(c.result, ResultFormat::Text, c.layout), c.written) << c.written;
+    // The other formats escape in their own way, wherever they go.
+    EXPECT_EQ(formatResult(hostile, ResultFormat::Tsv, {true, false}), formatResult(hostile, ResultFormat::Tsv));
+}
+
 TEST(ResultFormat, FileTimesAreUtcSeconds) {
     EXPECT_EQ(isoTime(116'444'736'000'000'000), "1970-01-01T00:00:00Z");
     EXPECT_EQ(isoTime(133'537'698'059'999'999), "2024-03-01T12:30:05Z");

@@ -60,9 +60,14 @@ TEST(ScanOptions, TakesTheOutputOptionsAndNeverACredential) {
     EXPECT_TRUE(all.options->quiet && all.options->report);
     EXPECT_EQ(all.options->authenticationFile, "/home/u/.smbcred");
     EXPECT_EQ(parseScanOptions({"--disks", "--format", "tsv"}).options->format, ResultFormat::Tsv);
+    EXPECT_FALSE(defaults.options->nulEnded);
+    EXPECT_TRUE(parseScanOptions({"--files", "*", "--null"}).options->nulEnded);
+    EXPECT_TRUE(parseScanOptions({"--null", "--disks", "--format", "text"}).options->nulEnded);
 
+    // --null ends text paths only: TSV and JSON records never hold a line feed.
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--disks", "--format"}, {"--disks", "--format", "xml"}, {"--disks", "--authentication-file"}})
+             {"--disks", "--format"}, {"--disks", "--format", "xml"}, {"--disks", "--authentication-file"},
+             {"--disks", "--null", "--format", "json"}, {"--disks", "--format", "tsv", "--null"}})
         EXPECT_FALSE(parseScanOptions(bad).options) << ::testing::PrintToString(bad);
     // A password offered on the command line is refused, and not repeated.
     for (const std::vector<std::string>& offered : std::vector<std::vector<std::string>>{

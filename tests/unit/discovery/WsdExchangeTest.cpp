@@ -13,6 +13,8 @@ namespace {
 
 const Ipv4Address kWsd1{198, 19, 7, 21};
 const Ipv4Address kBoth3{198, 19, 7, 23};
+// The client's own subnet, where the recorded answers came from.
+const Ipv4Subnet kClientSubnet{{198, 19, 7, 10}, {255, 255, 255, 0}};
 
 // Hands out the recorded ids in the order the exchange asks for them, then made-up ones.
 class Ids {
@@ -31,7 +33,8 @@ private:
 };
 
 struct Search {
-    explicit Search(std::deque<std::string> ids) : exchange(testXmlParser(), Ids(std::move(ids))) {}
+    explicit Search(std::deque<std::string> ids, std::vector<Ipv4Subnet> subnets = {kClientSubnet})
+        : exchange(testXmlParser(), Ids(std::move(ids)), std::move(subnets)) {}
     WsdExchange exchange;
 };
 
@@ -91,6 +94,13 @@ TEST(WsdExchange, FollowsATransportAddressOnlyToTheHostThatGaveIt) {
     search.exchange.received(recorded("both3-probe-match.xml"), kBoth3);
     // The same answer coming from another address: its XAddrs would send us elsewhere.
     EXPECT_TRUE(search.exchange.received(recorded("both3-resolve-match.xml"), kWsd1).fetches.empty());
+    EXPECT_TRUE(search.exchange.resolving());
+}
+
+TEST(WsdExchange, FetchesNothingFromAHostOutsideTheClientsSubnets) {
+    Search search({recordedId("probe"), recordedId("both3-resolve")}, {Ipv4Subnet{{198, 18, 0, 10}, {255, 255, 255, 0}}});
+    search.exchange.received(recorded("both3-probe-match.xml"), kBoth3);
+    EXPECT_TRUE(search.exchange.received(recorded("both3-resolve-match.xml"), kBoth3).fetches.empty());
     EXPECT_TRUE(search.exchange.resolving());
 }
 

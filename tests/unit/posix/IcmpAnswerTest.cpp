@@ -90,11 +90,22 @@ TEST(IcmpAnswer, TellsTheAnswerFromOtherTraffic) {
         {"unreachable quoting nothing", join({ipHeader(20), icmp(3, 0, 0)}), true, Other},
         {"unreachable whose quoted IP header claims more than is quoted", quotedHeaderClaims(60), true, Other},
         {"IP header length under 20", join({Bytes{0x44, 0, 0, 0}, icmp(0, kSequence)}), true, Other},
+        // Whatever else arrives during the wait, from any host, is skipped: it never
+        // ends the probe, let alone the scan.
+        {"redirect", join({ipHeader(20), icmp(5, kSequence)}), true, Other},
+        {"redirect quoting the request", join({ipHeader(20), report(5, kSequence)}), true, Other},
+        {"source quench quoting the request", join({ipHeader(20), report(4, kSequence)}), true, Other},
+        {"parameter problem quoting the request", join({ipHeader(20), report(12, kSequence)}), true, Other},
+        {"timestamp request", join({ipHeader(20), icmp(13, kSequence)}), true, Other},
+        {"timestamp reply", join({ipHeader(20), icmp(14, kSequence)}), true, Other},
+        {"router advertisement", join({ipHeader(20), icmp(9, 0)}), true, Other},
+        {"a type no standard names", join({ipHeader(20), icmp(255, kSequence)}), true, Other},
+        {"other type, datagram socket", icmp(14, kSequence), false, Other},
     };
     for (const Case& c : cases) EXPECT_EQ(classifyIcmpDatagram(c.datagram, c.withIpHeader, kSequence), c.expected) << c.what;
 }
 
-TEST(IcmpAnswer, RefusesShortAndForeignDatagrams) {
+TEST(IcmpAnswer, RefusesDatagramsTooShortToRead) {
     struct Case {
         const char* what;
         Bytes datagram;
@@ -102,17 +113,12 @@ TEST(IcmpAnswer, RefusesShortAndForeignDatagrams) {
         const char* message;
     };
     const char* const notEnough = "Not enough bytes received";
-    const char* const nonEcho = "Non-echo type response received";
     const Case cases[] = {
         {"nothing", {}, true, notEnough},
         {"IP header only", ipHeader(20), true, notEnough},
         {"IP header and 7 ICMP bytes", join({ipHeader(20), first(icmp(0, kSequence), 7)}), true, notEnough},
         {"IP options and 8 bytes short of them", join({ipHeader(24), first(icmp(0, kSequence), 4)}), true, notEnough},
         {"7 bytes, datagram socket", first(icmp(0, kSequence), 7), false, notEnough},
-        {"redirect", join({ipHeader(20), icmp(5, kSequence)}), true, nonEcho},
-        {"timestamp request", join({ipHeader(20), icmp(13, kSequence)}), true, nonEcho},
-        {"parameter problem", join({ipHeader(20), report(12, kSequence)}), true, nonEcho},
-        {"other type, datagram socket", icmp(14, kSequence), false, nonEcho},
     };
     for (const Case& c : cases) {
         try {
@@ -130,6 +136,8 @@ TEST(IcmpAnswer, ErrorQueueReportsAboutTheRequestAreAnswers) {
     EXPECT_EQ(classifyErrorReport(11, sent, kSequence), IcmpAnswer::Answer);
     EXPECT_EQ(classifyErrorReport(3, icmp(8, kSequence + 1), kSequence), IcmpAnswer::Other);
     EXPECT_EQ(classifyErrorReport(3, first(sent, 7), kSequence), IcmpAnswer::Other);
-    EXPECT_THROW(classifyErrorReport(12, sent, kSequence), std::runtime_error);
-    EXPECT_THROW(classifyErrorReport(5, sent, kSequence), std::runtime_error);
+    // Reports that leave the request on its way: its answer may still come.
+    EXPECT_EQ(classifyErrorReport(5, sent, kSequence), IcmpAnswer::Other);
+    EXPECT_EQ(classifyErrorReport(4, sent, kSequence), IcmpAnswer::Other);
+    EXPECT_EQ(classifyErrorReport(12, sent, kSequence), IcmpAnswer::Other);
 }

@@ -130,6 +130,10 @@ TEST(Smb2Codec, ReadsDirectoryRecords) {
     entries.clear();
     ASSERT_TRUE(parseDirectoryEntries(record(u"x\xD800y", 0, 6), entries));
     EXPECT_EQ(entries[0].name, "x\xEF\xBF\xBDy");
+    // The longest name SMB allows.
+    entries.clear();
+    ASSERT_TRUE(parseDirectoryEntries(record(std::u16string(255, u'Ж'), 0, 510), entries));
+    EXPECT_EQ(entries[0].name.size(), 510u);
 }
 
 TEST(Smb2Codec, RefusesMalformedDirectoryRecords) {
@@ -144,6 +148,7 @@ TEST(Smb2Codec, RefusesMalformedDirectoryRecords) {
         record(u"a/b", 0, 6),
         record(u"a\\b", 0, 6),
         record(std::u16string(u"a\0b", 3), 0, 6),
+        record(std::u16string(256, u'a'), 0, 512),                             // longer than SMB allows
     };
     for (std::size_t i = 0; i < std::size(malformed); ++i) {
         std::vector<DirectoryEntry> entries;

@@ -368,3 +368,48 @@ TEST(Smb2Connection, EndsAtOnceWhenTheServerStopsGrantingCredits) {
 }
 
 } // namespace
+
+namespace {
+
+// `count` files whose names take the longest SMB allows, `tail` units of each the
+// file's number.
+Entries longNames(int count, std::size_t tail = 6) {
+    Entries entries{folder("."), folder("..")};
+    for (int i = 0; i < count; ++i) {
+        std::string number = std::to_string(i);
+        number.insert(0, tail - number.size(), '0');
+        entries.push_back(file(std::string(255 - tail, 'n') + number, 0));
+    }
+    return entries;
+}
+
+} // namespace
+
+// A server that streams long names: the listing ends as a protocol error once its
+// records pass 32 MiB (some 54,000 names of 255 units), and a folder below that is
+// listed whole. So is a single name longer than SMB allows.
+TEST(Smb2Connection, EndsAListingOfLongNamesAtItsByteCap) {
+    const struct {
+        const char* what;
+        Entries entries;
+        bool listed;
+    } cases[] = {
+        {"50,000 names of 255 units", longNames(50'000), true},
+        {"56,000 names of 255 units", longNames(56'000), false},
+        {"one name of 256 units", {folder("."), folder(".."), file(std::string(256, 'n'), 0)}, false},
+    };
+    for (const auto& c : cases) {
+        fake::Options options;
+        options.shares["DOCS"]["long"] = c.entries;
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server);
+        ASSERT_TRUE(connection);
+        const Outcome<Entries> listed = connection->list("DOCS", "long", Clock::now() + 20s);
+        if (c.listed) {
+            ASSERT_TRUE(listed.ok()) << c.what << ": " << describe(listed.failure());
+            EXPECT_EQ(listed.value().size(), c.entries.size()) << c.what;
+        } else {
+            EXPECT_EQ(failureOf(listed), Failure::ProtocolError) << c.what;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // check, and a response put back together from fragments however the pipe reads cut them.
 #include "Hex.h"
 #include "RpcCaptures.h"
+#include "RpcStubs.h"
 
 #include "platform/posix/smb2/DceRpc.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace platform::smb2;
 using State = RpcResponse::State;
+using namespace rpcstubs;
 
 // smbclient -L (Samba 4.17) binding srvsvc, and PC1's answer, captured in the lab.
 const char* const kSambaBind = "05000b03 10000000 4800 0000 01000000 b810 b810 00000000"
@@ -70,30 +72,6 @@ TEST(DceRpc, RequestsFitOneFragment) {
               hex("05000003 10000000 1b00 0000 04030201 03000000 0000 0f00 aabbcc"));
     EXPECT_EQ(rpcRequest(1, 15, Bytes(4256)).size(), kRpcMaxFragment);
     EXPECT_THROW(rpcRequest(1, 15, Bytes(4257)), std::length_error);
-}
-
-Bytes pdu(std::uint8_t type, std::uint8_t flags, std::uint32_t callId, const Bytes& body) {
-    Bytes out;
-    ByteWriter writer(out);
-    writer.bytes(std::array<std::uint8_t, 4>{5, 0, type, flags});
-    writer.bytes(std::array<std::uint8_t, 4>{0x10, 0, 0, 0});
-    writer.u16(static_cast<std::uint16_t>(16 + body.size()));
-    writer.u16(0);
-    writer.u32(callId);
-    writer.bytes(body);
-    return out;
-}
-
-constexpr std::uint8_t kFirst = 1;
-constexpr std::uint8_t kLast = 2;
-
-Bytes response(std::uint8_t flags, const Bytes& stub, std::uint32_t callId = 9) {
-    Bytes body;
-    ByteWriter writer(body);
-    writer.u32(static_cast<std::uint32_t>(stub.size())); // alloc_hint
-    writer.u32(0);                                        // context, cancel count, reserved
-    writer.bytes(stub);
-    return pdu(2, flags, callId, body);
 }
 
 Bytes fault(std::uint32_t status, std::uint32_t callId = 9) {

@@ -3,6 +3,7 @@
 // shape, and broken ones.
 #include "Hex.h"
 #include "RpcCaptures.h"
+#include "RpcStubs.h"
 
 #include "platform/posix/smb2/DceRpc.h"
 #include "platform/posix/smb2/ShareEnum.h"
@@ -20,6 +21,7 @@ namespace {
 
 using namespace platform::smb2;
 using State = RpcResponse::State;
+using namespace rpcstubs;
 
 // The stub of a captured response, read by the pipe `chunk` bytes at a time.
 Bytes stubOf(const Bytes& pdus, std::size_t chunk) {
@@ -80,54 +82,6 @@ TEST(ShareEnum, ReadsAServerOfTwoThousandShares) {
         }
         EXPECT_EQ(reply->shares.back().name, "IPC$");
     }
-}
-
-struct Share {
-    std::u16string name;
-    std::uint32_t type = 0;
-    std::optional<std::u16string> remark;
-};
-
-void writeString(ByteWriter& out, std::u16string_view text) {
-    const auto count = static_cast<std::uint32_t>(text.size() + 1);
-    out.u32(count);
-    out.u32(0);
-    out.u32(count);
-    out.bytes(utf16le(text));
-    out.u16(0);
-    out.align(4);
-}
-
-// A reply stub encoded as servers do, pointers numbered as Samba numbers them.
-Bytes encodeReply(const std::vector<Share>& shares, std::uint32_t total, std::optional<std::uint32_t> resume,
-                  std::uint32_t status) {
-    Bytes stub;
-    ByteWriter out(stub);
-    std::uint32_t referent = 0x00020000;
-    const auto pointer = [&referent] { return referent += 4; };
-    const auto count = static_cast<std::uint32_t>(shares.size());
-    out.u32(1);
-    out.u32(1);
-    out.u32(pointer());
-    out.u32(count);
-    out.u32(count == 0 ? 0 : pointer());
-    if (count != 0) {
-        out.u32(count);
-        for (const Share& share : shares) {
-            out.u32(pointer());
-            out.u32(share.type);
-            out.u32(share.remark ? pointer() : 0);
-        }
-        for (const Share& share : shares) {
-            writeString(out, share.name);
-            if (share.remark) writeString(out, *share.remark);
-        }
-    }
-    out.u32(total);
-    out.u32(resume ? pointer() : 0);
-    if (resume) out.u32(*resume);
-    out.u32(status);
-    return stub;
 }
 
 TEST(ShareEnum, ReadsRepliesOfEveryShape) {
@@ -207,6 +161,11 @@ TEST(ShareEnum, RefusesBrokenReplies) {
         {"a string one unit longer", with({{48, 3}, {56, 3}})},
     };
     for (const auto& [what, stub] : cases) EXPECT_FALSE(parseNetShareEnumReply(stub)) << what;
+    // A name is at most 255 units long (its terminating NUL aside); a remark may be longer.
+    const std::u16string longest(255, u'S');
+    const std::u16string longRemark(1000, u'r');
+    EXPECT_TRUE(parseNetShareEnumReply(encodeReply({{longest, 0, longRemark}}, 1, std::nullopt, 0)));
+    EXPECT_FALSE(parseNetShareEnumReply(encodeReply({{longest + u'S', 0, u"x"}}, 1, std::nullopt, 0)));
     for (std::size_t size = 0; size < good.size(); ++size)
         EXPECT_FALSE(parseNetShareEnumReply(ByteView(good).first(size))) << "cut to " << size << " bytes";
 }

@@ -4,6 +4,7 @@
 #include "FakeSmbServer.h"
 #include "Hex.h"
 #include "RpcCaptures.h"
+#include "RpcStubs.h"
 
 #include "platform/posix/smb2/Connection.h"
 
@@ -163,6 +164,24 @@ TEST(Smb2ShareList, FailsAShareListThatMeetsAFault) {
         EXPECT_EQ(shares.failure(), c.expected) << describe(shares.failure());
         EXPECT_LT(Clock::now() - start, 2s);
     }
+}
+
+// A server whose share list goes on and on, each round 3 MB of long remarks: the list
+// ends as a protocol error once its answers pass 16 MiB, long before the rounds run out.
+TEST(Smb2ShareList, EndsAShareListThatPassesItsByteCap) {
+    const std::vector<rpcstubs::Share> shares(1500, rpcstubs::Share{u"SHARE", 0, std::u16string(1000, u'r')});
+    const Bytes stub = rpcstubs::encodeReply(shares, 1'000'000, 7, 234); // "more data", resume at 7
+    ASSERT_GT(stub.size(), std::size_t{3'000'000});
+    fake::Options options = pc1();
+    options.shareListAnswer = rpcstubs::responseFragments(stub);
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    const Outcome<Shares> listed = connection->takeShareList(Clock::now() + 20s);
+    ASSERT_FALSE(listed.ok());
+    EXPECT_EQ(listed.failure(), Failure::ProtocolError) << describe(listed.failure());
+    // The bind, then one request per round: the sixth round passes 16 MiB.
+    EXPECT_EQ(server.record().requests[Command::Ioctl], 1 + 6);
 }
 
 } // namespace
