@@ -24,9 +24,9 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Reads the name at `at`; `at` moves past the name as stored. Compression pointers
-// must point before the place they are read from, so they cannot loop.
-std::optional<DnsName> readName(std::span<const std::uint8_t> d, std::size_t& at) {
+} // namespace
+
+std::optional<DnsName> readDnsName(std::span<const std::uint8_t> d, std::size_t& at) {
     DnsName name;
     std::size_t pos = at;
     std::size_t wire = 1; // the closing zero
@@ -56,7 +56,13 @@ std::optional<DnsName> readName(std::span<const std::uint8_t> d, std::size_t& at
     }
 }
 
-} // namespace
+void putDnsName(std::vector<std::uint8_t>& out, const DnsName& name) {
+    for (const std::string& label : name) {
+        out.push_back(static_cast<std::uint8_t>(label.size()));
+        out.insert(out.end(), label.begin(), label.end());
+    }
+    out.push_back(0);
+}
 
 std::optional<DnsName> dnsNameFromText(std::string_view text) {
     DnsName name;
@@ -89,11 +95,7 @@ std::vector<std::uint8_t> dnsQuery(std::uint16_t id, const DnsName& name, std::u
     put16(out, 0);
     put16(out, 0);
     put16(out, 0);
-    for (const std::string& label : name) {
-        out.push_back(static_cast<std::uint8_t>(label.size()));
-        out.insert(out.end(), label.begin(), label.end());
-    }
-    out.push_back(0);
+    putDnsName(out, name);
     put16(out, type);
     put16(out, kClassIn | kUnicastResponse);
     return out;
@@ -114,12 +116,12 @@ std::optional<std::vector<DnsRecord>> readDnsAnswer(std::span<const std::uint8_t
 
     std::size_t at = kHeaderSize;
     for (std::size_t q = 0; q < questions; ++q) {
-        if (!readName(d, at) || at + 4 > d.size()) return std::nullopt;
+        if (!readDnsName(d, at) || at + 4 > d.size()) return std::nullopt;
         at += 4;
     }
     std::vector<DnsRecord> records;
     for (std::size_t r = 0; r < answers + authorities + additionals; ++r) {
-        std::optional<DnsName> name = readName(d, at);
+        std::optional<DnsName> name = readDnsName(d, at);
         if (!name || at + 10 > d.size()) return std::nullopt;
         const std::uint16_t type = be16(d, at);
         const std::uint16_t length = be16(d, at + 8);
@@ -144,7 +146,7 @@ std::optional<std::vector<DnsRecord>> readDnsAnswer(std::span<const std::uint8_t
                 record.port = be16(d, data + 4);
                 targetAt = data + 6;
             }
-            std::optional<DnsName> target = readName(inRecord, targetAt);
+            std::optional<DnsName> target = readDnsName(inRecord, targetAt);
             if (!target || targetAt != data + length) return std::nullopt;
             record.target = std::move(*target);
         } else {

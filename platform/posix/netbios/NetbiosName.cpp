@@ -1,5 +1,9 @@
 #include "platform/posix/netbios/NetbiosName.h"
 
+#include "platform/discovery/DnsMessage.h"
+
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -11,8 +15,6 @@ constexpr std::uint16_t kClassIn = 0x0001;
 // Opcode 0 (query), recursion desired, broadcast.
 constexpr std::uint16_t kQueryFlags = 0x0110;
 constexpr std::uint16_t kResponseBit = 0x8000;
-// Compression pointers may only point backwards; a handful of them is plenty.
-constexpr int kMaxPointers = 4;
 
 std::uint16_t be16(std::span<const std::uint8_t> d, std::size_t at) {
     return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
@@ -23,35 +25,12 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
-// Reads the domain name at `at` and returns its first label (the encoded NetBIOS
-// name) if the name has exactly one label; `at` moves past the name as it is stored.
+// The one label of the name stored at `at` (an encoded NetBIOS name); `at` moves past
+// the name as stored.
 std::optional<std::string> readName(std::span<const std::uint8_t> d, std::size_t& at) {
-    std::size_t pos = at;
-    std::optional<std::size_t> after; // where reading resumes once a pointer was followed
-    std::string first;
-    int labels = 0;
-    for (int pointers = 0;;) {
-        if (pos >= d.size()) return std::nullopt;
-        const std::uint8_t length = d[pos];
-        if ((length & 0xC0) == 0xC0) {
-            if (pos + 2 > d.size() || ++pointers > kMaxPointers) return std::nullopt;
-            const std::size_t target = ((length & 0x3F) << 8) | d[pos + 1];
-            if (target >= pos) return std::nullopt;
-            if (!after) after = pos + 2;
-            pos = target;
-            continue;
-        }
-        if ((length & 0xC0) != 0) return std::nullopt;
-        if (length == 0) {
-            at = after ? *after : pos + 1;
-            if (labels != 1) return std::nullopt;
-            return first;
-        }
-        if (pos + 1 + length > d.size()) return std::nullopt;
-        if (labels++ == 0) first.assign(d.begin() + static_cast<std::ptrdiff_t>(pos + 1),
-                                        d.begin() + static_cast<std::ptrdiff_t>(pos + 1 + length));
-        pos += 1 + length;
-    }
+    std::optional<DnsName> name = readDnsName(d, at);
+    if (!name || name->size() != 1) return std::nullopt;
+    return std::move(name->front());
 }
 
 } // namespace
@@ -89,9 +68,7 @@ std::vector<std::uint8_t> netbiosNameQuery(std::string_view name, std::uint16_t 
     put16(out, 0);
     put16(out, 0);
     put16(out, 0);
-    out.push_back(static_cast<std::uint8_t>(kEncodedLength));
-    for (const char c : encodeNetbiosName(name, NETBIOS_SERVER_SUFFIX)) out.push_back(static_cast<std::uint8_t>(c));
-    out.push_back(0); // no scope
+    putDnsName(out, {encodeNetbiosName(name, NETBIOS_SERVER_SUFFIX)}); // no scope
     put16(out, kTypeNb);
     put16(out, kClassIn);
     return out;
