@@ -27,4 +27,10 @@ private:
     Clock::time_point lastProgress_;
 };
 
+// How long TCP itself may take to get a segment through that the link lost three times in
+// a row on the connected socket `fd`: the kernel's retransmission timeout, doubled after
+// each loss (1 + 2 + 4 times). A peer's reply can be that late on a lossy link without
+// the peer being gone; zero when the kernel cannot tell.
+std::chrono::milliseconds threeLossesOf(int fd);
+
 } // namespace platform

@@ -63,6 +63,7 @@ public:
     // leaves the connection unusable: silence, a closed connection, a malformed or
     // unsigned frame, a reply to nothing we asked, or an SMB1 server (FallBack).
     std::optional<Failure> receive(Deadline deadline, const ReplyHandler& handler);
+    const Transport& transport() const { return transport_; }
 
 private:
     std::optional<Failure> take(ByteView message, const ReplyHandler& handler);

@@ -795,10 +795,17 @@ Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Cl
 }
 
 void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
+    const Deadline start = Clock::now();
     while (!done()) {
-        const Deadline now = Clock::now();
-        const Deadline quietUntil = deadline - now > silence ? now + silence : deadline;
-        if (const std::optional<Failure> failure = pump(quietUntil)) fail(*failure);
+        // Silence counts from the last bytes heard, not the last whole reply: a large
+        // reply over a slow, lossy link arrives for longer than the server may be silent.
+        const Transport& transport = channel_.transport();
+        const Deadline heard = std::max(start, transport.lastHeard());
+        const Clock::duration patience = transport.patience(silence);
+        const Deadline quietUntil = deadline - heard > patience ? heard + patience : deadline;
+        const std::optional<Failure> failure = pump(quietUntil);
+        if (failure == Failure::NoAnswer && transport.lastHeard() > heard && Clock::now() < deadline) continue;
+        if (failure) fail(*failure);
     }
 }
 

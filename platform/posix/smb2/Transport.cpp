@@ -1,5 +1,7 @@
 #include "platform/posix/smb2/Transport.h"
 
+#include "platform/posix/PeerSilence.h"
+
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -119,7 +121,12 @@ Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) return Failure::Refused;
         in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + got);
+        lastHeard_ = Clock::now();
     }
+}
+
+Clock::duration Transport::patience(Clock::duration atLeast) const {
+    return std::max<Clock::duration>(atLeast, threeLossesOf(socket_.get()));
 }
 
 } // namespace platform::smb2

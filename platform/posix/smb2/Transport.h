@@ -31,6 +31,12 @@ public:
     // ProtocolError when the frame is longer than `limit` or not framed as SMB2.
     Outcome<Bytes> receive(Deadline deadline, std::size_t limit);
 
+    // When the last bytes came from the server (the connection's start before any).
+    Deadline lastHeard() const { return lastHeard_; }
+    // How long the server may send nothing before it counts as silent: `atLeast`, or
+    // longer where this link's own retransmissions can take longer.
+    Clock::duration patience(Clock::duration atLeast) const;
+
 private:
     explicit Transport(UniqueFd socket) : socket_(std::move(socket)) {}
     // False after a send error; the error is reported by the next receive.
@@ -44,6 +50,7 @@ private:
     std::size_t inUsed_ = 0; // bytes of in_ already handed out
     Bytes chunk_;            // what one read takes in
     int sendError_ = 0;
+    Deadline lastHeard_ = Clock::now();
 };
 
 } // namespace platform::smb2

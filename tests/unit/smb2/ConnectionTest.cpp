@@ -338,6 +338,31 @@ TEST(Smb2Connection, FailsAListingThatMeetsAFaultAndNeverDeliversItsData) {
     }
 }
 
+// A slow, lossy link stretches one large reply over longer than the silence window; a
+// server that stops halfway through a reply has gone all the same.
+TEST(Smb2Connection, CountsSilenceFromTheLastBytesHeard) {
+    struct Case {
+        const char* name;
+        Misdeed misdeed;
+        bool listed;
+    };
+    for (const Case& c : {Case{"a reply that trickles in", Misdeed::Trickle, true},
+                          Case{"a reply that stops halfway", Misdeed::Stall, false}}) {
+        SCOPED_TRACE(c.name);
+        fake::Options options = faulty(Command::QueryDirectory, 1, c.misdeed);
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server);
+        ASSERT_TRUE(connection);
+        const Clock::time_point start = Clock::now();
+        const Outcome<Entries> listed = connection->take(connection->start("DOCS", "sub"), start + 30s, 300ms);
+        EXPECT_EQ(listed.ok(), c.listed) << (listed.ok() ? "listed" : describe(listed.failure()));
+        if (listed.ok()) {
+            EXPECT_EQ(listed.value(), options.shares["DOCS"]["sub"]);
+        }
+        EXPECT_LT(Clock::now() - start, 15s) << "silence, not the deadline, ends a stalled reply";
+    }
+}
+
 TEST(Smb2Connection, WaitsOutInterimRepliesToTheRealOnes) {
     fake::Options options = office();
     options.password = user().password;

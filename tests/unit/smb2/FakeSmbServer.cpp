@@ -352,6 +352,20 @@ void Server::serve() {
                 whole[3] = static_cast<std::uint8_t>(whole[3] - 1);
             }
             if (frameMisdeed == Misdeed::Bloat) whole = {0x00, 0xFF, 0xFF, 0xFF, 0xFE, 'S', 'M', 'B'};
+            if (frameMisdeed == Misdeed::Stall) {
+                s.silent = true;
+                whole.resize(whole.size() / 2);
+            }
+            if (frameMisdeed == Misdeed::Trickle) {
+                constexpr std::size_t kPieces = 10;
+                const std::size_t piece = (whole.size() + kPieces - 1) / kPieces;
+                std::size_t at = 0;
+                for (; whole.size() - at > piece; at += piece) {
+                    if (!sendAll(s.socket, ByteView(whole).subspan(at, piece))) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+                whole.erase(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+            }
             if (!sendAll(s.socket, whole)) return;
         }
     }

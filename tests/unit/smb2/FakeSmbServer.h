@@ -2,7 +2,7 @@
 // A small SMB2 server on loopback for the client's fault tests: it answers one
 // connection from a thread of its own with shares and folders held in memory, and can
 // be told to misbehave at a chosen request: fall silent, hang up, answer "pending" first,
-// cut or bloat a reply, spoil its signature, or grant no credits.
+// cut, bloat, trickle or stall a reply, spoil its signature, or grant no credits.
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Header.h"
 #include "platform/posix/smb2/QueryDirectory.h"
@@ -36,6 +36,8 @@ enum class Misdeed {
     NoCredits,     // the reply grants no credits
     Smb1,          // an SMB1 frame instead
     Encrypted,     // an encrypted frame (a transform header) instead
+    Trickle,       // the reply in ten pieces a quarter of a second apart
+    Stall,         // half the reply, then silence
 };
 
 struct Options {
