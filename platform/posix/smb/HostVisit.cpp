@@ -82,6 +82,7 @@ HostVisit::~HostVisit() {
 }
 
 int HostVisit::refusal() const {
+    if (untrusted_) return EPROTO;
     switch (answer_.answer) {
     case SmbAnswer::Answers: return 0;
     case SmbAnswer::NoServer: return ECONNREFUSED;
@@ -100,6 +101,14 @@ int HostVisit::noted(int error) {
         engine_.reset();
     }
     return error;
+}
+
+int HostVisit::distrust() {
+    untrusted_ = true;
+    shares_.reset();
+    files_.reset();
+    dropEngine();
+    return EPROTO;
 }
 
 int HostVisit::listShares(std::vector<SmbEntry>& entries) {
@@ -139,10 +148,11 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
     if (!listed.ok()) {
         const smb2::Failure failure = listed.failure();
         if (failure == smb2::Failure::NoAnswer) return noted(ETIMEDOUT);
+        if (failure == smb2::Failure::ProtocolError) return distrust();
         sharesOverLibrary_ = true;
         // A server our client cannot serve leaves the folders to libsmbclient too; one
         // that closed the connection gets a new one for them.
-        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError)
+        if (failure == smb2::Failure::FallBack)
             dropEngine();
         else if (engine_ && !engine_->usable())
             engine_.reset();
@@ -216,9 +226,11 @@ smb2::Connection* HostVisit::engine() {
         ++enginesMade_;
         return engine_.get();
     }
-    // Silence counts against the host; anything else is left to libsmbclient, which
-    // then reports the failure in its own words.
+    // Silence counts against the host, and a broken protocol or signature ends the visit;
+    // anything else is left to libsmbclient, which then reports the failure in its own
+    // words.
     if (made.failure() == smb2::Failure::NoAnswer) noted(ETIMEDOUT);
+    if (made.failure() == smb2::Failure::ProtocolError) distrust();
     engineRefused_ = true;
     return nullptr;
 }
@@ -305,7 +317,8 @@ std::optional<int> HostVisit::moreOverEngine(FolderRead& read, std::vector<SmbFi
     }
     if (!listed.ok()) {
         const smb2::Failure failure = listed.failure();
-        if (failure == smb2::Failure::FallBack || failure == smb2::Failure::ProtocolError) {
+        if (failure == smb2::Failure::ProtocolError) return distrust();
+        if (failure == smb2::Failure::FallBack) {
             dropEngine();
             return std::nullopt;
         }

@@ -7,7 +7,10 @@
 // encryption, Kerberos, the NetBIOS session port), and reads the share list where our
 // client's attempt failed, so that a failure is reported in its words.
 // Once the host has left a request unanswered, every further request of the visit
-// fails at once: a silent host costs one wait, not one per request.
+// fails at once: a silent host costs one wait, not one per request. So does every
+// request once our client met a malformed or badly signed answer, or a logon it could
+// not verify: that is a server (or someone on the way) not to be believed, and
+// libsmbclient, which would settle for less, does not try it again.
 #include "platform/SmbLogin.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
@@ -102,6 +105,9 @@ private:
     int refusal() const;
     // Notes what a request's result says of the host and hands the result on.
     int noted(int error);
+    // Ends the visit after an answer not to be believed: EPROTO, for this request and
+    // every later one.
+    int distrust();
     // Our own client's connection, made on first use; null where libsmbclient must serve.
     smb2::Connection* engine();
     // The outcome of a share list read over our own client: 0 or the errno, with the
@@ -134,6 +140,7 @@ private:
     // Counts the connections made, so that a read knows when its own has gone.
     std::size_t enginesMade_ = 0;
     bool engineRefused_ = false;
+    bool untrusted_ = false;
     bool sharesOverLibrary_ = false;
     // Listings started ahead, by folder (SHARE\dir\ with backslashes), and the folders
     // expected next that wait for room, nearest first.

@@ -10,6 +10,7 @@
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Tree.h"
 #include "platform/posix/smb2/Utf16.h"
+#include "platform/posix/smb2/ValidateNegotiate.h"
 
 #include <arpa/inet.h>
 
@@ -238,6 +239,8 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     const std::optional<NegotiateReply> negotiated = parseNegotiateReply(answer.value());
     if (!negotiated || negotiated->maxTransactSize < 4096) return Failure::ProtocolError;
     dialect_ = negotiated->dialect;
+    NegotiateReply negotiatedFacts = *negotiated;
+    negotiatedFacts.securityBlob = {}; // it lives no longer than this answer
     PreauthHash preauth;
     if (dialect_ == dialect::k311) {
         preauth.add(sent);
@@ -256,9 +259,15 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     randomBytes(randomness.clientChallenge);
     randomBytes(randomness.exportedSessionKey);
     randomness.time = filetimeNow();
-    NtlmLogon logon(credentials, randomness);
+    NtlmLogon logon(credentials, randomness, "cifs/" + address_);
+    // A logon with a password is one to protect: the server must sign, its last
+    // SESSION_SETUP reply included. Without one (anonymous, or a guest logon by name)
+    // anyone could compute the key, so there is nothing a signature would prove.
+    const bool secret = !logon.anonymous() && !credentials.password.empty();
+    const std::uint8_t signingMode =
+        secret ? securityMode::kSigningEnabled | securityMode::kSigningRequired : securityMode::kSigningEnabled;
 
-    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(logon.start())}, deadline, reply, sent);
+    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(logon.start(), signingMode)}, deadline, reply, sent);
     if (!answer.ok()) return answer.failure();
     if (reply.status != status::kMoreProcessingRequired)
         return reply.status == status::kSuccess ? Failure::ProtocolError : status::failureOf(reply.status);
@@ -270,22 +279,56 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     const Outcome<Bytes> authenticate = logon.answer(challenge->token);
     if (!authenticate.ok()) return authenticate.failure();
 
-    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(authenticate.value())}, deadline, reply, sent);
+    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(authenticate.value(), signingMode)}, deadline,
+                       reply, sent);
     if (!answer.ok()) return answer.failure();
     preauth.add(sent);
     if (reply.status != status::kSuccess) return status::failureOf(reply.status);
     const std::optional<SessionSetupReply> accepted = parseSessionSetupReply(answer.value());
     if (!accepted || reply.sessionId != channel_.session()) return Failure::ProtocolError;
+    const MessageSigner signer(dialect_, logon.sessionKey(), preauth.value());
+    const bool signedReply = (reply.flags & flags::kSigned) != 0;
+    if (secret) {
+        // A password went: nothing this reply says counts before its signature shows
+        // that the server holds the key it made. A guest or anonymous answer cannot
+        // carry one, and would turn signing off for the rest of the session.
+        if (!signedReply || !signer.verify(answer.value())) return Failure::ProtocolError;
+        if (accepted->sessionFlags & (sessionFlag::kGuest | sessionFlag::kNull)) return Failure::ProtocolError;
+    }
     if (accepted->sessionFlags & sessionFlag::kEncryptData) return Failure::FallBack;
     guest_ = (accepted->sessionFlags & sessionFlag::kGuest) != 0;
     if (const std::optional<Failure> failure = logon.finish(accepted->token)) return failure;
     // Guests and anonymous sessions have no key to sign with.
     if (logon.anonymous() || guest_ || (accepted->sessionFlags & sessionFlag::kNull)) return std::nullopt;
-    const MessageSigner signer(dialect_, logon.sessionKey(), preauth.value());
-    const bool signedReply = (reply.flags & flags::kSigned) != 0;
     if ((dialect_ == dialect::k311 && !signedReply) || (signedReply && !signer.verify(answer.value())))
         return Failure::ProtocolError;
     channel_.setSigner(signer);
+    // 3.1.1 has the pre-authentication hash in its key; 3.0 and 3.0.2 ask the server.
+    if (dialect_ == dialect::k300 || dialect_ == dialect::k302)
+        return validateNegotiate(offer, negotiatedFacts, deadline);
+    return std::nullopt;
+}
+
+std::optional<Failure> Connection::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+                                                     Deadline deadline) {
+    // The request needs a tree; IPC$ is there for any user. Whatever goes wrong on the
+    // way leaves the negotiate unconfirmed, which no signed session may stay.
+    Header reply;
+    Bytes sent;
+    const auto failed = [](const Outcome<Bytes>& answer) {
+        return answer.failure() == Failure::NoAnswer ? Failure::NoAnswer : Failure::ProtocolError;
+    };
+    Outcome<Bytes> answer = roundTrip({Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))}, deadline,
+                                      reply, sent);
+    if (!answer.ok()) return failed(answer);
+    if (reply.status != status::kSuccess || !parseTreeConnectReply(answer.value())) return Failure::ProtocolError;
+    const std::uint32_t treeId = reply.treeId;
+    answer = roundTrip({Command::Ioctl, validateNegotiateRequest(offer), treeId}, deadline, reply, sent);
+    if (!answer.ok()) return failed(answer);
+    if (const std::optional<Failure> failure = checkValidateNegotiateReply(reply.status, answer.value(), negotiated))
+        return failure;
+    answer = roundTrip({Command::TreeDisconnect, emptyRequest(), treeId}, deadline, reply, sent);
+    if (!answer.ok()) return answer.failure();
     return std::nullopt;
 }
 

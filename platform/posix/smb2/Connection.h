@@ -12,6 +12,7 @@
 #include "platform/posix/smb2/Channel.h"
 #include "platform/posix/smb2/Failure.h"
 #include "platform/posix/smb2/Handle.h"
+#include "platform/posix/smb2/Negotiate.h"
 #include "platform/posix/smb2/NtlmLogon.h"
 #include "platform/posix/smb2/QueryDirectory.h"
 #include "platform/posix/smb2/ShareEnum.h"
@@ -122,6 +123,9 @@ private:
     static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
                                                       const Credentials& credentials, Deadline deadline);
     std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
+    // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
+    std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+                                             Deadline deadline);
     Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
 
     // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.

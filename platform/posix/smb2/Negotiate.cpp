@@ -7,8 +7,6 @@
 namespace platform::smb2 {
 namespace {
 
-constexpr std::array<std::uint16_t, 5> kDialects = {dialect::k202, dialect::k210, dialect::k300, dialect::k302,
-                                                    dialect::k311};
 constexpr std::uint16_t kPreauthContext = 1;
 constexpr std::uint16_t kEncryptionContext = 2;
 constexpr std::uint16_t kSha512 = 1;
@@ -33,18 +31,16 @@ Bytes negotiateRequest(const NegotiateOffer& offer) {
     // Contexts start 8-byte aligned, counted from the header.
     const auto alignContext = [&] { out.zeros((8 - (kHeaderSize + out.size()) % 8) % 8); };
     out.u16(36);
-    out.u16(kDialects.size());
-    out.u16(securityMode::kSigningEnabled);
+    out.u16(kOfferedDialects.size());
+    out.u16(kOfferedSecurityMode);
     out.u16(0);
-    // Encryption is offered, never used: a server that wants it then says so in its
-    // session and share flags (instead of refusing access), and the caller falls back.
-    out.u32(capability::kLargeMtu | capability::kEncryption);
+    out.u32(kOfferedCapabilities);
     out.bytes(offer.clientGuid);
     const std::size_t contextOffsetAt = out.size();
     out.u32(0); // negotiate context offset, set below
     out.u16(2); // the pre-authentication hash and the ciphers
     out.u16(0);
-    for (const std::uint16_t d : kDialects) out.u16(d);
+    for (const std::uint16_t d : kOfferedDialects) out.u16(d);
     alignContext();
     out.u32At(contextOffsetAt, static_cast<std::uint32_t>(kHeaderSize + out.size()));
     out.u16(kPreauthContext);
@@ -72,6 +68,7 @@ std::optional<NegotiateReply> parseNegotiateReply(ByteView message) {
     reply.securityMode = in.u16(b + 2);
     reply.dialect = in.u16(b + 4);
     const std::uint16_t contextCount = in.u16(b + 6);
+    const ByteView guid = in.bytes(b + 8, reply.serverGuid.size());
     reply.capabilities = in.u32(b + 24);
     reply.maxTransactSize = in.u32(b + 28);
     const std::uint16_t blobOffset = in.u16(b + 56);
@@ -79,7 +76,8 @@ std::optional<NegotiateReply> parseNegotiateReply(ByteView message) {
     const std::uint32_t contextOffset = in.u32(b + 60);
     if (blobLength != 0) reply.securityBlob = in.bytes(blobOffset, blobLength);
     if (!in.ok() || structureSize != 65) return std::nullopt;
-    if (std::find(kDialects.begin(), kDialects.end(), reply.dialect) == kDialects.end()) return std::nullopt;
+    std::copy(guid.begin(), guid.end(), reply.serverGuid.begin());
+    if (std::find(kOfferedDialects.begin(), kOfferedDialects.end(), reply.dialect) == kOfferedDialects.end()) return std::nullopt;
     if (reply.dialect != dialect::k311) return reply;
 
     if (contextCount == 0 || contextCount > kMaxContexts) return std::nullopt;

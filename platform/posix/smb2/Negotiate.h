@@ -26,6 +26,15 @@ inline constexpr std::uint32_t kLargeMtu = 0x4;
 inline constexpr std::uint32_t kEncryption = 0x40;
 } // namespace capability
 
+// What our NEGOTIATE offers besides its GUID, which the validation of a 3.0 and 3.0.2
+// negotiate repeats.
+inline constexpr std::array<std::uint16_t, 5> kOfferedDialects = {dialect::k202, dialect::k210, dialect::k300,
+                                                                  dialect::k302, dialect::k311};
+inline constexpr std::uint16_t kOfferedSecurityMode = securityMode::kSigningEnabled;
+// Encryption is offered, never used: a server that wants it then says so in its session
+// and share flags (instead of refusing access), and the caller falls back.
+inline constexpr std::uint32_t kOfferedCapabilities = capability::kLargeMtu | capability::kEncryption;
+
 struct NegotiateOffer {
     std::array<std::uint8_t, 16> clientGuid{};
     std::array<std::uint8_t, 32> salt{}; // for the 3.1.1 pre-authentication hash
@@ -38,6 +47,7 @@ struct NegotiateReply {
     std::uint16_t dialect = 0;
     std::uint16_t securityMode = 0;
     std::uint32_t capabilities = 0;
+    std::array<std::uint8_t, 16> serverGuid{};
     std::uint32_t maxTransactSize = 0;
     ByteView securityBlob; // inside the message
 };

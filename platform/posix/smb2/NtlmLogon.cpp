@@ -13,14 +13,13 @@ namespace {
 constexpr std::uint32_t kOurFlags = ntlmFlag::kUnicode | ntlmFlag::kRequestTarget | ntlmFlag::kSign |
                                     ntlmFlag::kNtlm | ntlmFlag::kAlwaysSign | ntlmFlag::kExtendedSessionSecurity |
                                     ntlmFlag::k128 | ntlmFlag::kKeyExchange | ntlmFlag::k56;
-constexpr std::uint8_t kEmptyTargetInfo[4] = {0, 0, 0, 0};
 // Each field of the AUTHENTICATE message has a 16-bit length.
 constexpr std::size_t kMaxField = std::numeric_limits<std::uint16_t>::max();
 
 } // namespace
 
-NtlmLogon::NtlmLogon(Credentials credentials, const LogonRandomness& randomness)
-    : credentials_(std::move(credentials)), random_(randomness) {}
+NtlmLogon::NtlmLogon(Credentials credentials, const LogonRandomness& randomness, std::string targetName)
+    : credentials_(std::move(credentials)), random_(randomness), targetName_(std::move(targetName)) {}
 
 Bytes NtlmLogon::start() {
     negotiate_ = ntlmNegotiate(kOurFlags);
@@ -43,16 +42,15 @@ Outcome<Bytes> NtlmLogon::answer(ByteView serverToken) {
     const std::optional<Bytes> user = utf16leFromUtf8(credentials_.user);
     const std::optional<Bytes> password = utf16leFromUtf8(credentials_.password);
     const std::optional<Bytes> domain = utf16leFromUtf8(credentials_.domain);
+    const std::optional<Bytes> targetName = utf16leFromUtf8(targetName_);
     if (!user || !password || !domain || user->size() > kMaxField || domain->size() > kMaxField)
         return Failure::LogonFailure;
+    if (!targetName || targetName->size() > kMaxField) return Failure::ProtocolError;
     const Block16 responseKey = ntowfv2(*password, *user, *domain);
 
     // With the server's timestamp the LM response is left empty and the messages carry a MIC.
     const bool withMic = challenge->timestamp.has_value();
-    const Bytes targetInfo = withMic ? targetInfoWithMicFlag(challenge->targetInfo)
-                                     : challenge->targetInfo.empty()
-                                           ? Bytes(std::begin(kEmptyTargetInfo), std::end(kEmptyTargetInfo))
-                                           : Bytes(challenge->targetInfo.begin(), challenge->targetInfo.end());
+    const Bytes targetInfo = clientTargetInfo(challenge->targetInfo, *targetName, withMic);
     const std::uint64_t time = withMic ? *challenge->timestamp : random_.time;
     const NtlmV2Response response =
         ntlmv2Response(responseKey, challenge->serverChallenge, random_.clientChallenge, time, targetInfo);

@@ -34,7 +34,9 @@ struct LogonRandomness {
 
 class NtlmLogon {
 public:
-    NtlmLogon(Credentials credentials, const LogonRandomness& randomness);
+    // `targetName` is the service logged on to, "cifs/" and the server's name as we reach
+    // it; empty, the AUTHENTICATE names none.
+    NtlmLogon(Credentials credentials, const LogonRandomness& randomness, std::string targetName);
 
     bool anonymous() const { return credentials_.user.empty(); }
 
@@ -54,6 +56,7 @@ private:
 
     Credentials credentials_;
     LogonRandomness random_;
+    std::string targetName_;
     Bytes negotiate_;
     Block16 sessionKey_{};
     bool keyExchange_ = false;

@@ -9,6 +9,7 @@ constexpr std::uint8_t kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0};
 constexpr std::uint16_t kAvEol = 0;
 constexpr std::uint16_t kAvFlags = 6;
 constexpr std::uint16_t kAvTimestamp = 7;
+constexpr std::uint16_t kAvTargetName = 9;
 constexpr std::uint32_t kMicPresent = 0x2;
 constexpr std::size_t kAuthenticateFixedSize = 88;
 
@@ -82,25 +83,31 @@ std::optional<NtlmChallenge> parseNtlmChallenge(ByteView message) {
     }
 }
 
-Bytes targetInfoWithMicFlag(ByteView targetInfo) {
+Bytes clientTargetInfo(ByteView serverInfo, ByteView targetName, bool withMic) {
     Bytes out;
     ByteWriter writer(out);
     bool flagged = false;
     for (std::size_t at = 0;;) {
-        const std::optional<AvPair> pair = pairAt(targetInfo, at);
+        const std::optional<AvPair> pair = pairAt(serverInfo, at);
         if (!pair || pair->id == kAvEol) break;
+        at = pair->end;
+        if (pair->id == kAvTargetName) continue;
         writer.u16(pair->id);
         writer.u16(static_cast<std::uint16_t>(pair->value.size()));
-        if (pair->id == kAvFlags && pair->value.size() == 4) {
+        if (withMic && pair->id == kAvFlags && pair->value.size() == 4) {
             ByteReader value(pair->value);
             writer.u32(value.u32(0) | kMicPresent);
             flagged = true;
         } else {
             writer.bytes(pair->value);
         }
-        at = pair->end;
     }
-    if (!flagged) {
+    if (!targetName.empty()) {
+        writer.u16(kAvTargetName);
+        writer.u16(static_cast<std::uint16_t>(targetName.size()));
+        writer.bytes(targetName);
+    }
+    if (withMic && !flagged) {
         writer.u16(kAvFlags);
         writer.u16(4);
         writer.u32(kMicPresent);

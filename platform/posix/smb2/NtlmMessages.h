@@ -39,8 +39,11 @@ struct NtlmChallenge {
 // information does not end with its end-of-list pair.
 std::optional<NtlmChallenge> parseNtlmChallenge(ByteView message);
 
-// `targetInfo` with the flag that says the AUTHENTICATE message carries a MIC.
-Bytes targetInfoWithMicFlag(ByteView targetInfo);
+// The target information our AUTHENTICATE answers `serverInfo` with: the server's pairs,
+// the flag that says the message carries a MIC when `withMic`, and the service we mean to
+// reach, `targetName` (UTF-16LE), when it is not empty, so that a server that checks it
+// sees a logon relayed from elsewhere. A target name the server sent is not repeated.
+Bytes clientTargetInfo(ByteView serverInfo, ByteView targetName, bool withMic);
 
 struct NtlmAuthenticate {
     std::uint32_t flags = 0;

@@ -1,16 +1,15 @@
 #include "platform/posix/smb2/SessionSetup.h"
 
 #include "platform/posix/smb2/Header.h"
-#include "platform/posix/smb2/Negotiate.h"
 
 namespace platform::smb2 {
 
-Bytes sessionSetupRequest(ByteView token) {
+Bytes sessionSetupRequest(ByteView token, std::uint8_t securityMode) {
     Bytes body;
     ByteWriter out(body);
     out.u16(25);
     out.u8(0); // flags: no session binding
-    out.u8(securityMode::kSigningEnabled);
+    out.u8(securityMode);
     out.u32(0); // capabilities
     out.u32(0); // channel
     out.u16(static_cast<std::uint16_t>(kHeaderSize + 24));

@@ -13,8 +13,9 @@ inline constexpr std::uint16_t kNull = 0x2;
 inline constexpr std::uint16_t kEncryptData = 0x4;
 } // namespace sessionFlag
 
-// The body of a request carrying `token`.
-Bytes sessionSetupRequest(ByteView token);
+// The body of a request carrying `token`, with our `securityMode` (signing enabled, or
+// also required).
+Bytes sessionSetupRequest(ByteView token, std::uint8_t securityMode);
 
 struct SessionSetupReply {
     std::uint16_t sessionFlags = 0;

@@ -139,7 +139,8 @@ TEST(Smb2Captures, ReplayedLogonsGiveSambasMessagesAndEverySignatureChecks) {
         const CapturedSession session = loadCapture(name);
         const std::vector<CapturedFrame>& f = session.frames;
         ASSERT_GE(f.size(), 6u);
-        NtlmLogon logon(session.credentials, session.randomness);
+        // The captures were made by a client that named no target.
+        NtlmLogon logon(session.credentials, session.randomness, "");
         const Bytes first = logon.start();
         EXPECT_TRUE(std::ranges::equal(first, token(f[2].bytes, true)));
         const Outcome<Bytes> second = logon.answer(token(f[3].bytes, false));

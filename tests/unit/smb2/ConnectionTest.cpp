@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ TEST(Smb2Connection, ListsEveryFolderOfEveryDialectOverOneConnection) {
 }
 
 TEST(Smb2Connection, SignsAndChecksEveryMessageOfAUserSession) {
-    for (const std::uint16_t dialect : {0x0202, 0x0210, 0x0300, 0x0302}) {
+    for (const std::uint16_t dialect : {0x0202, 0x0210, 0x0300, 0x0302, 0x0311}) {
         SCOPED_TRACE(dialect);
         fake::Options options = office();
         options.dialect = dialect;
@@ -104,6 +105,8 @@ TEST(Smb2Connection, SignsAndChecksEveryMessageOfAUserSession) {
         EXPECT_TRUE(record.signedSession);
         EXPECT_EQ(record.badSignatures, 0);
         EXPECT_EQ(record.requests.at(Command::Logoff), 1);
+        EXPECT_EQ(record.validations, dialect == 0x0300 || dialect == 0x0302 ? 1 : 0)
+            << "3.0 and 3.0.2 have the server confirm the negotiate";
     }
 }
 
@@ -436,5 +439,78 @@ TEST(Smb2Connection, EndsAListingOfLongNamesAtItsByteCap) {
         } else {
             EXPECT_EQ(failureOf(listed), Failure::ProtocolError) << c.what;
         }
+    }
+}
+
+namespace {
+
+struct LogonAttack {
+    const char* name;
+    std::uint16_t dialect;
+    Command command;
+    int nth;
+    Misdeed misdeed;
+    bool password;
+    // What the user gets: the connection's failure, or a session of this dialect.
+    std::optional<Failure> expected;
+    std::uint16_t dialectGot = 0;
+};
+
+} // namespace
+
+// Someone on the way, or the server itself, makes the logon say less than it was: each
+// row an attack and what comes of it. With a password, nothing but a session signed with
+// its key is accepted; without one there is no key to protect and nothing to find out.
+TEST(Smb2Connection, AcceptsNoLogonItCannotVerifyAfterAPasswordWent) {
+    const LogonAttack attacks[] = {
+        {"guest flag on an unsigned final reply", 0x0311, Command::SessionSetup, 2, Misdeed::Guest, true,
+         Failure::ProtocolError},
+        {"guest flag on an unsigned final reply, 2.1", 0x0210, Command::SessionSetup, 2, Misdeed::Guest, true,
+         Failure::ProtocolError},
+        {"a tampered signature on the final reply, 2.0.2", 0x0202, Command::SessionSetup, 2, Misdeed::BadSignature,
+         true, Failure::ProtocolError},
+        {"a tampered signature on the final reply, 3.0", 0x0300, Command::SessionSetup, 2, Misdeed::BadSignature,
+         true, Failure::ProtocolError},
+        {"a tampered signature on the final reply, 3.1.1", 0x0311, Command::SessionSetup, 2, Misdeed::BadSignature,
+         true, Failure::ProtocolError},
+        {"an unsigned final reply, 2.1", 0x0210, Command::SessionSetup, 2, Misdeed::Unsigned, true,
+         Failure::ProtocolError},
+        {"3.1.1 stripped from the offer: 3.0.2, which the validation exposes", 0x0311, Command::Negotiate, 1,
+         Misdeed::StripDialect, true, Failure::ProtocolError},
+        {"3.0.2 stripped from the offer: 3.0, which the validation exposes", 0x0302, Command::Negotiate, 1,
+         Misdeed::StripDialect, true, Failure::ProtocolError},
+        {"3.1.1 stripped from a guest logon: nothing to sign, 3.0.2 it is", 0x0311, Command::Negotiate, 1,
+         Misdeed::StripDialect, false, std::nullopt, 0x0302},
+        {"a validation refused with access denied", 0x0300, Command::Ioctl, 1, Misdeed::AccessDenied, true,
+         Failure::ProtocolError},
+        {"a validation answered unsigned", 0x0302, Command::Ioctl, 1, Misdeed::Unsigned, true,
+         Failure::ProtocolError},
+        {"a validation with a tampered signature", 0x0300, Command::Ioctl, 1, Misdeed::BadSignature, true,
+         Failure::ProtocolError},
+        {"a server that does not know the validation says so, signed", 0x0302, Command::Ioctl, 1,
+         Misdeed::NotSupported, true, std::nullopt, 0x0302},
+        {"a guest answer to a guest logon by name", 0x0210, Command::SessionSetup, 2, Misdeed::Guest, false,
+         std::nullopt, 0x0210},
+    };
+    for (const LogonAttack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        fake::Options options = faulty(attack.command, attack.nth, attack.misdeed);
+        options.dialect = attack.dialect;
+        // Without a password the fake makes every logon a guest's.
+        if (attack.password) options.password = user().password;
+        const fake::Server server(options);
+        const Clock::time_point start = Clock::now();
+        auto connection = Connection::connect("127.0.0.1", server.port(),
+                                              attack.password ? user() : Credentials{"guest", "", ""}, start + 2s);
+        EXPECT_LT(Clock::now() - start, 1s);
+        if (attack.expected) {
+            ASSERT_FALSE(connection.ok());
+            EXPECT_EQ(connection.failure(), *attack.expected) << describe(connection.failure());
+            continue;
+        }
+        ASSERT_TRUE(connection.ok()) << describe(connection.failure());
+        EXPECT_EQ(connection.value()->dialect(), attack.dialectGot);
+        EXPECT_EQ(connection.value()->signing(), attack.password);
+        EXPECT_TRUE(connection.value()->list("DOCS", "sub", Clock::now() + 2s).ok());
     }
 }

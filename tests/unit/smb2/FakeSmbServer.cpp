@@ -2,6 +2,7 @@
 
 #include "platform/posix/smb2/NtStatus.h"
 #include "platform/posix/smb2/NtlmCrypto.h"
+#include "platform/posix/smb2/PreauthHash.h"
 #include "platform/posix/smb2/Signing.h"
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Utf16.h"
@@ -90,6 +91,7 @@ struct Reply {
     std::uint32_t status = status::kSuccess;
     std::uint32_t treeId = 0;
     Bytes body;
+    bool hangUp = false; // instead of answering
 };
 
 Bytes errorBody() { return {9, 0, 0, 0, 0, 0, 0, 0, 0}; }
@@ -116,6 +118,9 @@ Bytes framed(ByteView message) {
 struct Server::State {
     int socket = -1;
     bool silent = false;
+    std::uint16_t dialect = 0; // the one the NEGOTIATE reply chose
+    PreauthHash preauth;
+    int validations = 0;
     std::uint64_t creditsEnd = 1;
     std::optional<MessageSigner> signer;
     std::map<std::uint32_t, std::string> trees;
@@ -123,6 +128,7 @@ struct Server::State {
     struct Open {
         std::string share, folder;
         std::size_t cursor = 0;
+        std::size_t madeUp = 0; // entries of an endless listing handed out
         Bytes pipeOut{}; // what the pipe has yet to hand out
     };
     std::map<std::uint64_t, Open> opens;
@@ -163,23 +169,38 @@ std::string text(ByteReader& in, std::size_t offsetAt, std::size_t lengthAt) {
     return utf8FromUtf16le(in.bytes(offset, length)).value_or("?");
 }
 
-Reply negotiate(const Options& options) {
+constexpr std::uint32_t kValidateNegotiate = 0x00140204;
+constexpr std::uint16_t kSigningEnabled = 0x1;
+
+std::uint32_t capabilities(std::uint16_t dialect) { return dialect >= 0x0210 ? 0x4 : 0; } // large MTU
+
+// The dialect answered to an offer whose best one, the server's own, was cut out on the way.
+std::uint16_t strippedDialect(std::uint16_t dialect) {
+    switch (dialect) {
+    case 0x0311: return 0x0302;
+    case 0x0302: return 0x0300;
+    case 0x0300: return 0x0210;
+    default: return 0x0202;
+    }
+}
+
+Reply negotiate(std::uint16_t dialect) {
     Reply reply;
     ByteWriter out(reply.body);
     out.u16(65);
-    out.u16(0x1); // signing enabled
-    out.u16(options.dialect);
-    out.u16(options.dialect == 0x0311 ? 1 : 0);
+    out.u16(kSigningEnabled);
+    out.u16(dialect);
+    out.u16(dialect == 0x0311 ? 1 : 0);
     out.zeros(16); // server guid
-    out.u32(options.dialect >= 0x0210 ? 0x4 : 0); // large MTU
+    out.u32(capabilities(dialect));
     out.u32(1024 * 1024);
     out.u32(1024 * 1024);
     out.u32(1024 * 1024);
     out.zeros(16); // times
     out.u16(0); // no security blob
     out.u16(0);
-    out.u32(options.dialect == 0x0311 ? 128 : 0);
-    if (options.dialect == 0x0311) {
+    out.u32(dialect == 0x0311 ? 128 : 0);
+    if (dialect == 0x0311) {
         out.u16(1);  // pre-authentication integrity
         out.u16(38);
         out.u32(0);
@@ -192,6 +213,7 @@ Reply negotiate(const Options& options) {
 }
 
 Reply sessionSetup(Server::State& s, const Options& options, const Request& request);
+Reply validateNegotiate(Server::State& s, const Options& options, const Request& request);
 Reply answer(Server::State& s, const Options& options, const Request& request);
 
 } // namespace
@@ -295,11 +317,30 @@ void Server::serve() {
                     continue;
                 }
 
+                if (request.command == Command::Negotiate) {
+                    s.dialect = misdeed == Misdeed::StripDialect ? strippedDialect(options_.dialect) : options_.dialect;
+                    s.preauth = {};
+                }
+                if (request.command == Command::Negotiate || request.command == Command::SessionSetup)
+                    s.preauth.add(request.message);
                 Reply reply = answer(s, options_, request);
+                if (reply.hangUp) {
+                    ::shutdown(s.socket, SHUT_RDWR);
+                    return;
+                }
+                if (misdeed == Misdeed::Guest && reply.status == status::kSuccess) {
+                    reply.body[2] = 0x1;
+                    s.signer.reset();
+                }
+                if (misdeed == Misdeed::NotSupported || misdeed == Misdeed::AccessDenied) {
+                    reply.status = misdeed == Misdeed::NotSupported ? status::kNotSupported : status::kAccessDenied;
+                    reply.body = errorBody();
+                }
                 {
                     const std::lock_guard lock(mutex_);
                     record_.mostTrees = std::max(record_.mostTrees, s.trees.size());
                     record_.signedSession = s.signer.has_value();
+                    record_.validations = s.validations;
                 }
                 const std::uint16_t granted = misdeed == Misdeed::NoCredits ? 0 : options_.creditsGranted;
                 if (misdeed == Misdeed::Pending) {
@@ -334,7 +375,12 @@ void Server::serve() {
                 writer.u32At(starts.back() + 16, replyFlags);
                 writer.bytes(reply.body);
                 s.creditsEnd += granted;
-                if (misdeed != Misdeed::None && misdeed != Misdeed::Pending && misdeed != Misdeed::NoCredits)
+                // The logon's messages up to its last reply make the 3.1.1 signing key.
+                if (request.command == Command::Negotiate ||
+                    (request.command == Command::SessionSetup && reply.status == status::kMoreProcessingRequired))
+                    s.preauth.add(std::span(out).subspan(starts.back()));
+                if (misdeed == Misdeed::Truncate || misdeed == Misdeed::Bloat || misdeed == Misdeed::BadSignature ||
+                    misdeed == Misdeed::Unsigned)
                     frameMisdeed = misdeed;
             }
             if (out.empty()) continue;
@@ -420,9 +466,45 @@ Reply sessionSetup(Server::State& s, const Options& options, const Request& requ
         Block16 sealed{};
         std::copy(sealedKey.begin(), sealedKey.end(), sealed.begin());
         const Block16 sessionKey = rc4Encrypted(hmacMd5(key, {proof}), sealed);
-        s.signer.emplace(options.dialect, sessionKey, ByteView());
+        s.signer.emplace(s.dialect, sessionKey, s.preauth.value());
         body(options.encryptSession ? 0x4 : 0, done);
     }
+    return reply;
+}
+
+// What a server does that finds out a NEGOTIATE altered on the way: it hangs up.
+Reply validateNegotiate(Server::State& s, const Options& options, const Request& request) {
+    ByteReader in(request.message);
+    constexpr std::size_t b = kHeaderSize;
+    ByteReader info(in.bytes(in.u32(b + 24), in.u32(b + 28)));
+    const std::uint16_t count = info.u16(22);
+    std::uint16_t best = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t offered = info.u16(24 + 2 * std::size_t{i});
+        if (offered <= options.dialect) best = std::max(best, offered);
+    }
+    Reply reply;
+    if (!in.ok() || !info.ok() || s.dialect == 0x0311 || best != s.dialect || !s.signer) {
+        reply.hangUp = true;
+        return reply;
+    }
+    ++s.validations;
+    ByteWriter out(reply.body);
+    out.u16(49);
+    out.u16(0);
+    out.u32(kValidateNegotiate);
+    out.u64(~std::uint64_t{0});
+    out.u64(~std::uint64_t{0});
+    out.u32(static_cast<std::uint32_t>(b + 48));
+    out.u32(0);
+    out.u32(static_cast<std::uint32_t>(b + 48));
+    out.u32(24);
+    out.u32(0);
+    out.u32(0);
+    out.u32(capabilities(s.dialect));
+    out.zeros(16); // server guid
+    out.u16(kSigningEnabled);
+    out.u16(s.dialect);
     return reply;
 }
 
@@ -437,12 +519,14 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         return reply;
     };
     switch (request.command) {
-    case Command::Negotiate: return negotiate(options);
+    case Command::Negotiate: return negotiate(s.dialect);
     case Command::SessionSetup: return sessionSetup(s, options, request);
     case Command::TreeConnect: {
         std::string path = text(in, b + 4, b + 6);
         const std::string share = path.substr(path.rfind('\\') + 1);
-        const bool pipes = share == kIpc && !options.bindAnswer.empty();
+        // IPC$ is there for a signed session (it validates its negotiate there) and
+        // wherever the srvsvc pipe is.
+        const bool pipes = share == kIpc && (!options.bindAnswer.empty() || s.signer);
         if (!options.shares.contains(share) && !pipes) return fail(status::kBadNetworkName);
         reply.treeId = s.nextTree++;
         s.trees[reply.treeId] = share;
@@ -465,7 +549,8 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         const auto tree = s.trees.find(request.treeId);
         s.relatedStatus = status::kObjectNameNotFound;
         if (tree == s.trees.end()) return fail(s.relatedStatus = status::kNetworkNameDeleted);
-        if (tree->second == kIpc ? folder != "srvsvc" : !options.shares.at(tree->second).contains(folder))
+        if (tree->second == kIpc ? folder != "srvsvc" || options.bindAnswer.empty()
+                                 : !options.shares.at(tree->second).contains(folder))
             return fail(status::kObjectNameNotFound);
         s.relatedStatus = status::kSuccess;
         s.relatedFile = s.nextFile++;
@@ -489,7 +574,18 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         const std::uint32_t asked = in.u32(b + 28);
         const auto open = s.opens.find(file);
         if (open == s.opens.end()) return fail(0xC0000008); // invalid handle
-        const std::vector<DirectoryEntry>& entries = options.shares.at(open->second.share).at(open->second.folder);
+        const std::vector<DirectoryEntry>& listed = options.shares.at(open->second.share).at(open->second.folder);
+        std::vector<DirectoryEntry> madeUp;
+        const auto endless = options.endless.find(open->second.share);
+        if (endless != options.endless.end() && endless->second.contains(open->second.folder)) {
+            const std::size_t length = endless->second.at(open->second.folder);
+            for (std::size_t i = 0; i < options.entriesPerReply; ++i) {
+                std::string number = std::to_string(open->second.madeUp + i);
+                madeUp.push_back({std::string(length - std::min(length, number.size()), 'n') + number, 0x80, 0, 0});
+            }
+            open->second.cursor = 0;
+        }
+        const std::vector<DirectoryEntry>& entries = madeUp.empty() ? listed : madeUp;
         if (open->second.cursor == entries.size()) return fail(status::kNoMoreFiles);
         Bytes buffer;
         ByteWriter records(buffer);
@@ -518,6 +614,10 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
             ++count;
         }
         if (count == 0) return fail(kInfoLengthMismatch);
+        if (!madeUp.empty()) {
+            open->second.madeUp += count;
+            open->second.cursor = 0;
+        }
         out.u16(9);
         out.u16(static_cast<std::uint16_t>(b + 8));
         out.u32(static_cast<std::uint32_t>(buffer.size()));
@@ -525,6 +625,8 @@ Reply answer(Server::State& s, const Options& options, const Request& request) {
         return reply;
     }
     case Command::Ioctl:
+        if (in.u32(b + 4) == kValidateNegotiate) return validateNegotiate(s, options, request);
+        [[fallthrough]];
     case Command::Read: {
         const bool ioctl = request.command == Command::Ioctl;
         std::uint64_t file = in.u64(ioctl ? b + 8 : b + 16);

@@ -2,7 +2,9 @@
 // A small SMB2 server on loopback for the client's fault tests: it answers one
 // connection from a thread of its own with shares and folders held in memory, and can
 // be told to misbehave at a chosen request: fall silent, hang up, answer "pending" first,
-// cut, bloat, trickle or stall a reply, spoil its signature, or grant no credits.
+// cut, bloat, trickle or stall a reply, spoil its signature, grant no credits, or do what
+// someone on the way would do to a logon: make it a guest's, or strip a dialect from the
+// NEGOTIATE.
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Header.h"
 #include "platform/posix/smb2/QueryDirectory.h"
@@ -38,6 +40,11 @@ enum class Misdeed {
     Encrypted,     // an encrypted frame (a transform header) instead
     Trickle,       // the reply in ten pieces a quarter of a second apart
     Stall,         // half the reply, then silence
+    Guest,         // SESSION_SETUP: the final reply says guest and carries no signature
+    StripDialect,  // NEGOTIATE: answered as if the best dialect had been cut from the offer,
+                   // which the server then finds out when the client validates the negotiate
+    NotSupported,  // the request fails with STATUS_NOT_SUPPORTED (signed, as the server's word)
+    AccessDenied,  // the request fails with STATUS_ACCESS_DENIED
 };
 
 struct Options {
@@ -47,6 +54,9 @@ struct Options {
     // Share → folder (parts joined by backslashes, "" for the top) → entries.
     std::map<std::string, std::map<std::string, std::vector<DirectoryEntry>>> shares;
     std::size_t entriesPerReply = 1000;
+    // Share → folder → a listing that never ends: entries made up as asked for, each
+    // name this long.
+    std::map<std::string, std::map<std::string, std::size_t>> endless;
     // The server wants encryption for the session, or for these shares.
     bool encryptSession = false;
     std::set<std::string> encryptedShares;
@@ -69,6 +79,7 @@ struct Record {
     std::size_t mostTrees = 0;
     bool signedSession = false;
     bool hungUp = false; // the client closed the connection
+    int validations = 0; // VALIDATE_NEGOTIATE_INFO requests answered
 };
 
 class Server {

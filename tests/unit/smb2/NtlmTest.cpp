@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -27,6 +28,12 @@ Bytes challengeMessage() {
                "00000000000000002400240044000000060070170000000f5300650072007600"
                "6500720002000c0044006f006d00610069006e0001000c005300650072007600"
                "6500720000000000");
+}
+
+Bytes join(std::initializer_list<ByteView> parts) {
+    Bytes out;
+    for (const ByteView part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
 Block16 responseKey() { return ntowfv2(utf16le(u"Password"), utf16le(u"User"), utf16le(u"Domain")); }
@@ -112,16 +119,31 @@ TEST(Ntlm, RefusesMalformedChallenges) {
     EXPECT_EQ(challenge->timestamp, 1u);
 }
 
-TEST(Ntlm, FlagsTheMicInTheTargetInformation) {
-    const Bytes flagPair = hex("0600 0400 02000000");
+TEST(Ntlm, AnswersTheTargetInformationWithTheMicFlagAndTheServiceMeant) {
     const Bytes info = targetInfo();
-    Bytes expected(info.begin(), info.end() - 4);
-    expected.insert(expected.end(), flagPair.begin(), flagPair.end());
-    expected.insert(expected.end(), 4, 0);
-    EXPECT_EQ(targetInfoWithMicFlag(info), expected);
-    EXPECT_EQ(targetInfoWithMicFlag(hex("0600 0400 01000000 0000 0000")), hex("0600 0400 03000000 0000 0000"))
-        << "flags the server sent keep their other bits";
-    EXPECT_EQ(targetInfoWithMicFlag({}), hex("0600 0400 02000000 0000 0000"));
+    const Bytes serverPairs(info.begin(), info.end() - 4);
+    const Bytes spn = utf16le(u"cifs/198.18.0.14");
+    const Bytes spnPair = join({hex("0900 2000"), spn});
+    const Bytes end = hex("0000 0000");
+    const struct {
+        const char* what;
+        Bytes server;
+        ByteView name;
+        bool withMic;
+        Bytes expected;
+    } cases[] = {
+        {"the server's pairs, the name, then the MIC flag", info, spn, true,
+         join({serverPairs, spnPair, hex("0600 0400 02000000"), end})},
+        {"no MIC, no name: the server's pairs as they came", info, {}, false, info},
+        {"no MIC: no flag added", info, spn, false, join({serverPairs, spnPair, end})},
+        {"flags the server sent keep their other bits", hex("0600 0400 01000000 0000 0000"), {}, true,
+         hex("0600 0400 03000000 0000 0000")},
+        {"no target information from the server", {}, spn, true, join({spnPair, hex("0600 0400 02000000"), end})},
+        {"nothing at all: the end of the list alone", {}, {}, false, end},
+        {"a target name the server sent is ours to give, once", join({hex("0900 0400 4100 4200"), end}), spn, false,
+         join({spnPair, end})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clientTargetInfo(c.server, c.name, c.withMic), c.expected) << c.what;
 }
 
 TEST(Ntlm, LaysOutTheAuthenticateMessage) {
