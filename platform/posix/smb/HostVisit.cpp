@@ -16,11 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Making the connection: a handful of round trips even on a slow link.
-constexpr auto kConnectWithin = 3s;
 // A listing may take long on a slow link with a large folder; a server that sends
 // nothing at all for this long has gone.
 constexpr auto kSilence = 2s;
+// Making the connection and logging on: a handful of round trips, on a lossy link some
+// of them sent again; silence ends it long before.
+constexpr auto kConnectWithin = 10s;
 constexpr auto kListingLimit = 120s;
 // Listings under way ahead of the reads, and how many of them may be other shares' top
 // folders: enough to keep the link busy, few enough to load the server no more than a
@@ -214,12 +215,12 @@ smb2::Connection* HostVisit::engine() {
     smb2::Credentials credentials = credentialsOf(login_);
     const smb2::Deadline deadline = smb2::Clock::now() + kConnectWithin;
     smb2::Outcome<std::unique_ptr<smb2::Connection>> made = smb2::Failure::Refused;
-    if (probed) made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline);
+    if (probed) made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline, kSilence);
     // No connection kept by the probe, or one the server has let go of since (the
     // NEGOTIATE then meets a closed connection, as an SMB1-only server's would): a new
     // one. A refused logon is not tried twice.
     if (!made.ok() && (made.failure() == smb2::Failure::Refused || made.failure() == smb2::Failure::FallBack))
-        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline);
+        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline, kSilence);
     wipeSecret(credentials.password);
     if (made.ok()) {
         engine_ = std::move(made.value());

@@ -189,25 +189,32 @@ Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
 Connection::~Connection() = default;
 
 Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& address, std::uint16_t port,
-                                                         const Credentials& credentials, Deadline deadline) {
+                                                         const Credentials& credentials, Deadline deadline,
+                                                         Clock::duration silence) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return Failure::NotFound;
-    Outcome<Transport> transport = Transport::connect(to, deadline);
+    // A lost SYN goes again after a second, and once more two seconds later.
+    const Deadline now = Clock::now();
+    const Deadline handshake = silence < (deadline - now) / 2 ? now + 2 * silence : deadline;
+    Outcome<Transport> transport = Transport::connect(to, handshake);
     if (!transport.ok()) return transport.failure();
-    return begin(Channel(std::move(transport.value())), address, credentials, deadline);
+    return begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const std::string& address,
-                                                          const Credentials& credentials, Deadline deadline) {
-    return begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline);
+                                                          const Credentials& credentials, Deadline deadline,
+                                                          Clock::duration silence) {
+    return begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const std::string& address,
-                                                       const Credentials& credentials, Deadline deadline) {
+                                                       const Credentials& credentials, Deadline deadline,
+                                                       Clock::duration silence) {
     auto connection = std::make_unique<Connection>(Key{}, std::move(channel));
     connection->address_ = address;
+    connection->logonSilence_ = silence;
     if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
     return connection;
 }
@@ -215,9 +222,10 @@ Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const st
 Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
     if (channel_.credits() < channel_.cost(request)) return Failure::ProtocolError;
     sent = channel_.send({std::move(request)}).frame;
+    const Deadline since = Clock::now();
     std::optional<Bytes> message;
     while (!message) {
-        const std::optional<Failure> failure = channel_.receive(deadline, [&](const Channel::Reply& got) {
+        const std::optional<Failure> failure = receive(deadline, logonSilence_, since, [&](const Channel::Reply& got) {
             header = got.header;
             message.emplace(got.message.begin(), got.message.end());
         });
@@ -565,11 +573,25 @@ void Connection::sendQueued() {
         queue_.pop_front();
 }
 
-std::optional<Failure> Connection::pump(Deadline deadline) {
+std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration silence, Deadline since,
+                                           const Channel::ReplyHandler& handler) {
+    const Transport& transport = channel_.transport();
+    for (;;) {
+        // Silence counts from the last bytes heard, not the last whole reply: a large
+        // reply over a slow, lossy link arrives for longer than the server may be silent.
+        const Deadline heard = std::max(since, transport.lastHeard());
+        const Clock::duration patience = transport.patience(silence);
+        const Deadline quietUntil = deadline - heard > patience ? heard + patience : deadline;
+        const std::optional<Failure> failure = channel_.receive(quietUntil, handler);
+        if (failure != Failure::NoAnswer || transport.lastHeard() <= heard || Clock::now() >= deadline) return failure;
+    }
+}
+
+std::optional<Failure> Connection::pump(Deadline deadline, Clock::duration silence, Deadline since) {
     sendQueued();
     // Nothing under way and nothing that can go: the server granted no credits to go on with.
     if (channel_.inFlight() == 0) return Failure::ProtocolError;
-    return channel_.receive(deadline, [this](const Channel::Reply& reply) { onReply(reply); });
+    return receive(deadline, silence, since, [this](const Channel::Reply& reply) { onReply(reply); });
 }
 
 void Connection::onReply(const Channel::Reply& reply) {
@@ -839,17 +861,8 @@ Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Cl
 
 void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
     const Deadline start = Clock::now();
-    while (!done()) {
-        // Silence counts from the last bytes heard, not the last whole reply: a large
-        // reply over a slow, lossy link arrives for longer than the server may be silent.
-        const Transport& transport = channel_.transport();
-        const Deadline heard = std::max(start, transport.lastHeard());
-        const Clock::duration patience = transport.patience(silence);
-        const Deadline quietUntil = deadline - heard > patience ? heard + patience : deadline;
-        const std::optional<Failure> failure = pump(quietUntil);
-        if (failure == Failure::NoAnswer && transport.lastHeard() > heard && Clock::now() < deadline) continue;
-        if (failure) fail(*failure);
-    }
+    while (!done())
+        if (const std::optional<Failure> failure = pump(deadline, silence, start)) fail(*failure);
 }
 
 Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {

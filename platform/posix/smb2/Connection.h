@@ -43,13 +43,17 @@ public:
     using ListingId = std::uint64_t;
 
     // Connects to `address` (dotted IPv4) on `port`, negotiates and logs on, all before
-    // `deadline`.
+    // `deadline`. With a `silence` window the server also counts as gone when it sends
+    // nothing for that long (as for take()); the TCP handshake then gets two windows, for
+    // a lost SYN sent again.
     static Outcome<std::unique_ptr<Connection>> connect(const std::string& address, std::uint16_t port,
-                                                        const Credentials& credentials, Deadline deadline);
+                                                        const Credentials& credentials, Deadline deadline,
+                                                        Clock::duration silence = Clock::duration::max());
     // The same on `socket`, a connection to `address` whose server answered an SMB1
     // negotiate by choosing SMB2 and waits for the NEGOTIATE there (message id 1).
     static Outcome<std::unique_ptr<Connection>> takeOver(UniqueFd socket, const std::string& address,
-                                                         const Credentials& credentials, Deadline deadline);
+                                                         const Credentials& credentials, Deadline deadline,
+                                                         Clock::duration silence = Clock::duration::max());
 
     Connection(Key, Channel channel);
     ~Connection();
@@ -121,7 +125,8 @@ private:
     struct Expect;
 
     static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
-                                                      const Credentials& credentials, Deadline deadline);
+                                                      const Credentials& credentials, Deadline deadline,
+                                                      Clock::duration silence);
     std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
     // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
     std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
@@ -141,7 +146,12 @@ private:
     void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
     void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
     void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
-    std::optional<Failure> pump(Deadline deadline);
+    // Waits for the next frame as the channel does, until `deadline`, or until the server
+    // has sent nothing for `silence` (counted from `since` at the earliest).
+    std::optional<Failure> receive(Deadline deadline, Clock::duration silence, Deadline since,
+                                   const Channel::ReplyHandler& handler);
+    std::optional<Failure> pump(Deadline deadline, Clock::duration silence = Clock::duration::max(),
+                                Deadline since = Deadline::min());
     void onReply(const Channel::Reply& reply);
     void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
     void onCreate(const Expect& expect, const Channel::Reply& reply);
@@ -162,6 +172,7 @@ private:
     Channel channel_;
     std::string address_;
     std::uint16_t dialect_ = 0;
+    Clock::duration logonSilence_ = Clock::duration::max();
     bool guest_ = false;
     std::uint32_t maxOutput_ = 64 * 1024;
     std::optional<Failure> broken_;

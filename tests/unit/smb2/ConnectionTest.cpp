@@ -346,21 +346,27 @@ TEST(Smb2Connection, FailsAListingThatMeetsAFaultAndNeverDeliversItsData) {
 TEST(Smb2Connection, CountsSilenceFromTheLastBytesHeard) {
     struct Case {
         const char* name;
+        Command command;
         Misdeed misdeed;
         bool listed;
     };
-    for (const Case& c : {Case{"a reply that trickles in", Misdeed::Trickle, true},
-                          Case{"a reply that stops halfway", Misdeed::Stall, false}}) {
+    for (const Case& c : {Case{"a reply that trickles in", Command::QueryDirectory, Misdeed::Trickle, true},
+                          Case{"a reply that stops halfway", Command::QueryDirectory, Misdeed::Stall, false},
+                          Case{"a logon that stops halfway", Command::SessionSetup, Misdeed::Stall, false}}) {
         SCOPED_TRACE(c.name);
-        fake::Options options = faulty(Command::QueryDirectory, 1, c.misdeed);
+        fake::Options options = faulty(c.command, 1, c.misdeed);
         const fake::Server server(options);
-        const std::unique_ptr<Connection> connection = connectTo(server);
-        ASSERT_TRUE(connection);
         const Clock::time_point start = Clock::now();
-        const Outcome<Entries> listed = connection->take(connection->start("DOCS", "sub"), start + 30s, 300ms);
+        Outcome<std::unique_ptr<Connection>> connection =
+            Connection::connect("127.0.0.1", server.port(), Credentials{}, start + 30s, 300ms);
+        const Outcome<Entries> listed =
+            connection.ok() ? connection.value()->take(connection.value()->start("DOCS", "sub"), start + 30s, 300ms)
+                            : Outcome<Entries>(connection.failure());
         EXPECT_EQ(listed.ok(), c.listed) << (listed.ok() ? "listed" : describe(listed.failure()));
         if (listed.ok()) {
             EXPECT_EQ(listed.value(), options.shares["DOCS"]["sub"]);
+        } else {
+            EXPECT_EQ(listed.failure(), Failure::NoAnswer);
         }
         EXPECT_LT(Clock::now() - start, 15s) << "silence, not the deadline, ends a stalled reply";
     }

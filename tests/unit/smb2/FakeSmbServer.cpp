@@ -380,7 +380,7 @@ void Server::serve() {
                     (request.command == Command::SessionSetup && reply.status == status::kMoreProcessingRequired))
                     s.preauth.add(std::span(out).subspan(starts.back()));
                 if (misdeed == Misdeed::Truncate || misdeed == Misdeed::Bloat || misdeed == Misdeed::BadSignature ||
-                    misdeed == Misdeed::Unsigned)
+                    misdeed == Misdeed::Unsigned || misdeed == Misdeed::Trickle || misdeed == Misdeed::Stall)
                     frameMisdeed = misdeed;
             }
             if (out.empty()) continue;
