@@ -18,11 +18,14 @@ ListBoxPeer::~ListBoxPeer() { pendingRows_.remove(view_); }
 void ListBoxPeer::mirror(Property property) {
     switch (property) {
     case Property::Items:
-        // Emptied at once; appended rows wait for the next pump, all together.
-        if (list_.count() < static_cast<std::size_t>(view_.rowCount()))
+        // Emptied at once; appended rows wait for the next pump, all together, or
+        // for the view's next paint when no pump comes for a while.
+        if (list_.count() < static_cast<std::size_t>(view_.rowCount())) {
             view_.showRows();
-        else
+        } else {
             pendingRows_.add(view_);
+            view_.paintRowsWhenDue();
+        }
         break;
     case Property::Selection:
         view_.setSelectedRow(list_.selectedIndex());

@@ -1,6 +1,7 @@
 #include "ui/qt/ResultListView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,9 @@ namespace {
 
 // Room between the frame and the text, as a list box leaves it.
 constexpr int kTextIndent = 2;
+// How long appended rows may wait for a paint while nothing pumps: soon enough to
+// read as a list that fills, rare enough to cost little beside the appends.
+constexpr std::chrono::milliseconds kPaintEvery{50};
 
 } // namespace
 
@@ -91,6 +95,16 @@ void ResultListView::showRows() {
     if (before <= lastInView) update(rowRect(before).united(rowRect(std::min(count - 1, lastInView))));
 }
 
+void ResultListView::paintRowsWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - paintedAt_ < kPaintEvery) return;
+    // Also when nothing in view changes (rows below it): the next check waits its turn.
+    paintedAt_ = now;
+    showRows();
+    // The window's update request, and nothing else of the queue.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
 void ResultListView::setSelectedRow(int row) {
     // A row may be selected before the view has taken it in.
     if (row >= rows_) showRows();
@@ -123,6 +137,7 @@ void ResultListView::pick(int row) {
 }
 
 void ResultListView::paintEvent(QPaintEvent* event) {
+    paintedAt_ = std::chrono::steady_clock::now();
     QPainter painter(this);
     drawFrame(&painter);
     const QRect area = rowsArea();

@@ -10,6 +10,7 @@
 
 #include <QFrame>
 
+#include <chrono>
 #include <functional>
 
 namespace ui {
@@ -23,6 +24,11 @@ public:
     int rowCount() const { return rows_; }
     // Takes in what became of the list: its appended entries, or none when emptied.
     void showRows();
+    // Takes in appended entries and paints the window's pending changes at once, when
+    // the view has not painted for a while. Rows appended where nothing pumps (a
+    // folder's matches listed in one go) still reach the screen; only paint events
+    // are sent, so no input, timer or posted handler runs in the middle of the append.
+    void paintRowsWhenDue();
     // The selected row, -1 for none. Selecting a row scrolls it into view.
     int selectedRow() const { return selected_; }
     void setSelectedRow(int row);
@@ -68,6 +74,7 @@ private:
     int selected_ = -1;
     // The inside of the frame, kept: reading it is dear next to the rest of a pump.
     QRect inside_;
+    std::chrono::steady_clock::time_point paintedAt_;
     ResultScrollBar scrollBar_;
 };
 

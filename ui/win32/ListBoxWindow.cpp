@@ -8,6 +8,12 @@
 #include <windows.h>
 
 namespace ui::win32 {
+namespace {
+
+// How long appended rows may wait for a paint while nothing pumps.
+constexpr std::uint64_t kPaintEveryMs = 50;
+
+} // namespace
 
 ListBoxWindow::ListBoxWindow(ListBox& list, const WindowContext& context, HWND parent, int id)
     : ControlWindow(list, context, parent, id,
@@ -24,6 +30,12 @@ void ListBoxWindow::command(unsigned code) {
 
 void ListBoxWindow::mirror(Property property) {
     if (property == Property::Items && list_.count() < shown_) cleared_ = true;
+    if (property == Property::Items && list_.count() > shown_ && GetTickCount64() - flushedAt_ >= kPaintEveryMs) {
+        flush();
+        // WM_PAINT goes straight to the list's window procedure: no queued message is
+        // handled, so nothing re-enters the code that appends.
+        UpdateWindow(handle());
+    }
     if (property == Property::Selection) {
         flush();
         SendMessageW(handle(), LB_SETCURSEL, static_cast<WPARAM>(list_.selectedIndex()), 0);
@@ -31,6 +43,7 @@ void ListBoxWindow::mirror(Property property) {
 }
 
 void ListBoxWindow::flush() {
+    flushedAt_ = GetTickCount64();
     if (!cleared_ && shown_ == list_.count()) return;
     SendMessageW(handle(), WM_SETREDRAW, FALSE, 0);
     if (cleared_) {

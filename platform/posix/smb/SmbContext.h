@@ -40,7 +40,9 @@ public:
     // of a failed open. A read that breaks off keeps the entries delivered before.
     int listEntries(const std::string& url, std::vector<SmbEntry>& entries);
     // The names and attributes of a folder's entries in one pass (no stat per
-    // entry). Same results as listEntries.
+    // entry). Same results as listEntries. Nothing can be handed over before the
+    // whole folder is in: libsmbclient's opendir asks for every part of the listing
+    // and closes the folder before it returns.
     int listFiles(const std::string& url, std::vector<SmbFileEntry>& entries);
     // Closes every connection of the context (none is in use between two calls).
     void closeConnections();

@@ -1,5 +1,6 @@
 // The result list on Qt: every row appended before a pump is in the view and painted
-// once the pump returns, however the appends and pumps fall; selection both ways;
+// once the pump returns, however the appends and pumps fall, and rows appended where
+// nothing pumps are painted on their own; selection both ways;
 // double-clicks and late opening failures handed to the model's rules.
 #include "tests/unit/qt/QtHarness.h"
 #include "ui/qt/ResultListView.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,37 @@ TEST(QtResultList, AppendingToALongListPaintsOnlyWhatChangesOnScreen) {
     // length: a few dozen paints, not one per row.
     EXPECT_LT(counter.paints, 200);
     EXPECT_TRUE(h.onScreen() == h.asDrawn());
+}
+
+// A folder's matches are appended with no pump in between. The list paints them
+// anyway once it has not painted for a while, and that paint is all that happens: a
+// handler waiting in the queue does not run in the middle of the appends.
+TEST(QtResultList, RowsAppendedWithoutAPumpArePaintedAndNothingElseRuns) {
+    ListHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window()));
+    h.app->processMessages();
+    struct RowsPainted : QObject {
+        explicit RowsPainted(const ui::ResultListView& view) : view(view) {}
+        const ui::ResultListView& view;
+        std::vector<int> rows; // the rows the view held at each of its paints
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) rows.push_back(view.rowCount());
+            return false;
+        }
+    } painted(h.view());
+    h.view().installEventFilter(&painted);
+    bool handled = false;
+    h.app->post([&] { handled = true; });
+    // Longer than the list lets appended rows wait for a paint.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i) h.add("\\\\BIG\\BIG\\flat\\file" + std::to_string(i) + ".txt");
+    ASSERT_FALSE(painted.rows.empty());
+    EXPECT_GE(painted.rows.front(), 1);
+    EXPECT_TRUE(h.onScreen() == h.asDrawn());
+    EXPECT_FALSE(handled);
+    h.app->processMessages();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(h.view().rowCount(), 3);
 }
 
 TEST(QtResultList, ClearingEmptiesTheViewAtOnce) {

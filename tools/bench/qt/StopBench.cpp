@@ -3,7 +3,9 @@
 // searches every disk share of the network for MASK in all subfolders, four times,
 // driven by clicks as a user's:
 //   full     the whole search; every pass of the event loop (the scan's pumps) is timed,
-//            and so is the gap before the first pump that shows a row naming FOLDER.
+//            and so is the gap before the first pump that shows a row naming FOLDER,
+//            and the time from the last pump before that row to the first paint of
+//            the list that holds it (a paint may come between two pumps).
 //   stop     Stop at the first pump that shows a row naming STOP_AT.
 //   frozen   Stop clicked DELAY ms after that pump, whatever the window is doing then:
 //            the click waits in the queue for the scan's next pump.
@@ -15,6 +17,7 @@
 #include "app/TForm1.h"
 #include "platform/PlatformServices.h"
 #include "ui/qt/QtApplication.h"
+#include "ui/qt/ResultListView.h"
 
 #include <QTest>
 #include <QTimer>
@@ -27,7 +30,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,25 @@ std::vector<std::string> rows(const TForm1& form) {
     for (std::size_t i = 0; i < form.ResList.count(); ++i) out.emplace_back(form.ResList.item(i));
     return out;
 }
+
+// Notes the first paint of the result list while the rows it shows reach a row
+// naming `folder`.
+struct PaintWatch : QObject {
+    PaintWatch(const ui::ResultListView& view, const TForm1& form, const std::string& folder,
+               std::optional<Clock::time_point>& painted)
+        : view(view), form(form), folder(folder), painted(painted) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted || view.rowCount() == 0) return false;
+        const auto last = static_cast<std::size_t>(view.rowCount() - 1);
+        if (last < form.ResList.count() && std::string(form.ResList.item(last)).find(folder) != std::string::npos)
+            painted = Clock::now();
+        return false;
+    }
+    const ui::ResultListView& view;
+    const TForm1& form;
+    const std::string& folder;
+    std::optional<Clock::time_point>& painted;
+};
 
 struct Bench {
     Bench(int& argc, char** argv) : app(std::make_unique<ui::QtApplication>(argc, argv)) {
@@ -77,6 +101,7 @@ struct Bench {
         counts.clear();
         stopSeen = false;
         folderSeen = false;
+        folderPainted = std::nullopt;
         std::size_t counted = form->ResList.count();
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -122,6 +147,8 @@ struct Bench {
     bool stopSeen = false;
     bool folderSeen = false;
     double firstFolderRowGap = 0;
+    // The first paint of the list while it holds a row naming `folder`.
+    std::optional<Clock::time_point> folderPainted;
     // When rows were last seen added: at a pump, or at the scan's end.
     Clock::time_point started, ended, grewAt, postedAt;
     // The rows listed at each pump.
@@ -146,10 +173,19 @@ int main(int argc, char** argv) {
     bench.click(form.ChFile);
     form.Edit1.setText(mask);
     form.ChSub.setChecked(true);
+    auto& view = dynamic_cast<ui::ResultListView&>(*bench.widget(form.ResList));
+    PaintWatch paintWatch(view, form, bench.folder, bench.folderPainted);
+    view.installEventFilter(&paintWatch);
 
     // full
     bench.scan(nullptr);
     const std::vector<std::string> full = rows(form);
+    // The listing of FOLDER starts after the last pump before its first row was painted.
+    double folderPaintedAfter = -1;
+    if (bench.folderPainted) {
+        const auto before = std::lower_bound(bench.pumps.begin(), bench.pumps.end(), *bench.folderPainted);
+        if (before != bench.pumps.begin()) folderPaintedAfter = msBetween(*std::prev(before), *bench.folderPainted);
+    }
     double longest = 0;
     constexpr std::array<double, 6> kBounds{10, 50, 100, 300, 1000, 1e300};
     std::array<int, kBounds.size()> histogram{};
@@ -158,9 +194,10 @@ int main(int argc, char** argv) {
         longest = std::max(longest, gap);
         ++histogram[std::upper_bound(kBounds.begin(), kBounds.end(), gap) - kBounds.begin()];
     }
-    std::printf("full: seconds=%.2f rows=%zu pumps=%zu longest_pump_gap_ms=%.0f first_folder_row_gap_ms=%.0f\n",
+    std::printf("full: seconds=%.2f rows=%zu pumps=%zu longest_pump_gap_ms=%.0f first_folder_row_gap_ms=%.0f "
+                "first_folder_row_painted_ms=%.0f\n",
                 msBetween(bench.started, bench.ended) / 1000, full.size(), bench.pumps.size(), longest,
-                bench.folderSeen ? bench.firstFolderRowGap : -1.0);
+                bench.folderSeen ? bench.firstFolderRowGap : -1.0, folderPaintedAfter);
     std::printf("full: pump gaps (ms)  <10:%d  10-50:%d  50-100:%d  100-300:%d  300-1000:%d  >=1000:%d\n",
                 histogram[0], histogram[1], histogram[2], histogram[3], histogram[4], histogram[5]);
 
