@@ -37,6 +37,10 @@ constexpr std::size_t kMaxEntries = 1'000'000;
 // file000001.txt take 13 MiB): a server that streams long names is cut off before the
 // client holds much.
 constexpr std::size_t kMaxListingBytes = std::size_t{32} * 1024 * 1024;
+// Records read ahead for folders nobody has asked for yet, all listings together: past
+// this the reads ahead wait, so that the client holds about this much plus the
+// listing being taken, however many are under way.
+constexpr std::size_t kMaxHeldBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
 
 // The share list: NetrShareEnum of the srvsvc pipe on the IPC$ share.
@@ -118,6 +122,7 @@ struct Connection::Listing {
     // Entries received so far, those handed over included.
     std::size_t received = 0;
     std::size_t bytes = 0; // of the records read
+    std::size_t held = 0;  // of the records read and not handed over
     bool queried = false;
     // The second QUERY_DIRECTORY of the opening compound, when it is answered before the first.
     std::optional<std::pair<Header, Bytes>> early;
@@ -435,6 +440,7 @@ void Connection::finish(ListingId id, std::optional<Failure> failure) {
 void Connection::fail(Failure failure) {
     if (!broken_) broken_ = failure;
     queue_.clear();
+    parked_.clear();
     expected_.clear();
     trees_.clear();
     treesLeaving_ = 0;
@@ -692,7 +698,10 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
     if (code == status::kSuccess) {
         const std::optional<ByteView> buffer = parseQueryDirectoryReply(message, asked);
         const std::size_t before = listing.entries.size();
-        if (buffer) listing.bytes += buffer->size();
+        if (buffer) {
+            listing.bytes += buffer->size();
+            listing.held += buffer->size();
+        }
         if (buffer && listing.bytes <= kMaxListingBytes && parseDirectoryEntries(*buffer, listing.entries)) {
             listing.received += listing.entries.size() - before;
             if (listing.received <= kMaxEntries) {
@@ -700,7 +709,7 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
                 // out closes once that one is in.
                 if (followed) return;
                 if (!listing.discarded) {
-                    queue_.push_back({Step::Kind::Query, id});
+                    askForMore(id);
                     return;
                 }
                 givenUp = true;
@@ -868,9 +877,11 @@ void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline,
 Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
+    want(id);
     pumpUntil([&] { return found->second.done; }, deadline, silence);
     Listing listing = std::move(found->second);
     listings_.erase(found);
+    resumeParked();
     if (listing.failure) return *listing.failure;
     return std::move(listing.entries);
 }
@@ -878,16 +889,20 @@ Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::durati
 Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("takeSome: no such listing under way");
+    want(id);
     pumpUntil([&] { return found->second.done || !found->second.entries.empty(); }, deadline, silence);
     done = found->second.done;
     if (done) {
         Listing listing = std::move(found->second);
         listings_.erase(found);
+        resumeParked();
         if (listing.failure) return *listing.failure;
         return std::move(listing.entries);
     }
     Entries entries = std::move(found->second.entries);
     found->second.entries.clear();
+    found->second.held = 0;
+    resumeParked();
     // The next query goes now, so the server works while the caller handles these.
     sendQueued();
     return entries;
@@ -896,10 +911,50 @@ Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::du
 void Connection::discard(ListingId id) {
     const auto found = listings_.find(id);
     if (found == listings_.end()) return;
-    if (found->second.done)
+    if (found->second.done) {
         listings_.erase(found);
+        resumeParked();
+        return;
+    }
+    found->second.discarded = true;
+    // A parked listing has no reply coming that would close it.
+    const auto parked = std::find(parked_.begin(), parked_.end(), id);
+    if (parked != parked_.end()) {
+        parked_.erase(parked);
+        queue_.push_back({Step::Kind::Close, 0, {}, treeFor(found->second.share)->id, *found->second.handle});
+        finish(id, std::nullopt);
+    }
+}
+
+void Connection::askForMore(ListingId id) {
+    if (id != wanted_ && heldBytes() >= kMaxHeldBytes)
+        parked_.push_back(id);
     else
-        found->second.discarded = true;
+        queue_.push_back({Step::Kind::Query, id});
+}
+
+void Connection::want(ListingId id) {
+    wanted_ = id;
+    // One that waits for a tree may wait for one that parked listings hold: they go on
+    // to their end and let go of it.
+    resumeParked(std::find(waitingForTree_.begin(), waitingForTree_.end(), id) != waitingForTree_.end());
+}
+
+void Connection::resumeParked(bool all) {
+    for (auto id = parked_.begin(); id != parked_.end();) {
+        if (all || *id == wanted_ || heldBytes() < kMaxHeldBytes) {
+            queue_.push_back({Step::Kind::Query, *id});
+            id = parked_.erase(id);
+        } else {
+            ++id;
+        }
+    }
+}
+
+std::size_t Connection::heldBytes() const {
+    std::size_t held = 0;
+    for (const auto& entry : listings_) held += entry.second.held;
+    return held;
 }
 
 Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
@@ -910,6 +965,7 @@ void Connection::close(Deadline deadline) {
     if (!broken_ && !closing_) {
         closing_ = true;
         queue_.clear();
+        parked_.clear();
         waitingForTree_.clear();
         for (auto& [id, listing] : listings_) {
             if (listing.done) continue;

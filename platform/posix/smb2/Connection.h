@@ -116,6 +116,8 @@ public:
     // encryption is left to the logoff, uncounted), and listings started, not finished.
     std::size_t trees() const;
     std::size_t listingsUnderWay() const;
+    // Bytes of directory records read and not yet handed over, all listings together.
+    std::size_t heldBytes() const;
 
 private:
     struct Tree;
@@ -158,6 +160,12 @@ private:
     void onQuery(const Expect& expect, const Channel::Reply& reply);
     void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
     void onTreeGone(const Expect& expect);
+    // Asks the server for a listing's next entries, or parks the request while the
+    // listings hold too much that nobody has taken yet; want() and a taking go on with
+    // parked ones.
+    void askForMore(ListingId id);
+    void want(ListingId id);
+    void resumeParked(bool all = false);
     void sendPipeStep(const Step& step, std::uint32_t credits);
     void onPipeTree(const Channel::Reply& reply);
     void onPipeOpen(const Expect& expect, const Channel::Reply& reply);
@@ -186,6 +194,10 @@ private:
     std::deque<ListingId> waitingForTree_;
     ListingId nextListing_ = 1;
     std::deque<Step> queue_;
+    // Listings whose next query waits until the client holds less (see askForMore).
+    std::deque<ListingId> parked_;
+    // The listing the caller waits for: it is never parked.
+    std::optional<ListingId> wanted_;
     std::map<std::uint64_t, Expect> expected_;
     std::unique_ptr<ShareList> shareList_;
 };

@@ -372,6 +372,39 @@ TEST(Smb2Connection, CountsSilenceFromTheLastBytesHeard) {
     }
 }
 
+// Folders read ahead from a server that streams long names fill no more of the client's
+// memory than reads ahead may hold; each folder still lists whole at its turn.
+TEST(Smb2Connection, ReadsAheadOnlyAsFarAsTheClientMayHold) {
+    fake::Options options = office();
+    constexpr int kFolders = 9;
+    const auto longNames = [](int folder) {
+        Entries entries{::folder("."), ::folder("..")};
+        for (int i = 0; i < 12'000; ++i)
+            entries.push_back(file(std::to_string(folder) + std::string(240, 'n') + std::to_string(i), 1));
+        return entries;
+    };
+    for (int f = 0; f < kFolders; ++f) options.shares["DOCS"]["long" + std::to_string(f)] = longNames(f);
+    const fake::Server server(options);
+    const std::unique_ptr<Connection> connection = connectTo(server);
+    ASSERT_TRUE(connection);
+    std::vector<Connection::ListingId> ids;
+    for (int f = 0; f < kFolders; ++f) ids.push_back(connection->start("DOCS", "long" + std::to_string(f)));
+    std::size_t mostHeld = 0;
+    // The last first: the others are the reads ahead, about 7 MiB each.
+    for (int f = kFolders - 1; f >= 0; --f) {
+        Entries all;
+        for (bool done = false; !done;) {
+            Outcome<Entries> part = connection->takeSome(ids[static_cast<std::size_t>(f)], Clock::now() + 20s, 5s, done);
+            ASSERT_TRUE(part.ok()) << describe(part.failure());
+            all.insert(all.end(), part.value().begin(), part.value().end());
+            mostHeld = std::max(mostHeld, connection->heldBytes());
+        }
+        EXPECT_EQ(all, options.shares["DOCS"]["long" + std::to_string(f)]) << f;
+    }
+    EXPECT_LE(mostHeld, std::size_t{40} << 20);
+    EXPECT_EQ(connection->heldBytes(), 0u);
+}
+
 TEST(Smb2Connection, WaitsOutInterimRepliesToTheRealOnes) {
     fake::Options options = office();
     options.password = user().password;
