@@ -65,12 +65,13 @@ private:
 
 } // namespace
 
-void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
-                              char* user, int userSize, char* password, int passwordSize) {
+void SmbContext::authenticate(SMBCCTX* context, const char* server, const char*, char* workgroup,
+                              int workgroupSize, char* user, int userSize, char* password, int passwordSize) {
     const SmbLibrary* smb = SmbLibrary::get();
     const auto* self = smb ? static_cast<const SmbContext*>(smb->getOptionUserData(context)) : nullptr;
     const SmbLogin anonymous;
-    const SmbLogin& login = self && self->login_ ? *self->login_ : anonymous;
+    const bool forThisHost = self && self->login_ && server && self->host_ == server;
+    const SmbLogin& login = forThisHost ? *self->login_ : anonymous;
     fill(user, userSize, login.user);
     fill(password, passwordSize, login.password);
     // An empty domain leaves libsmbclient's own workgroup in place.
@@ -86,7 +87,9 @@ SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16
     if (!context) return nullptr;
     // Kerberos only with a ticket: without one it would look for a KDC on the network.
     smb.setOptionUseKerberos(context, kerberos ? 1 : 0);
-    smb.setOptionFallbackAfterKerberos(context, 1);
+    // A ticket that does not serve is not followed by an NTLM logon: the password the
+    // callback knows is for hosts in its scope, and a ticket is for any host.
+    smb.setOptionFallbackAfterKerberos(context, 0);
     smb.setOptionUseCCache(context, kerberos ? 1 : 0);
     smb.setUser(context, "");
     smb.setFunctionAuthDataWithContext(context, authenticate);
@@ -109,12 +112,12 @@ bool usesKerberos(const std::shared_ptr<const SmbLogin>& login) {
 } // namespace
 
 std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port,
-                                               std::shared_ptr<const SmbLogin> login) {
+                                               std::shared_ptr<const SmbLogin> login, std::string host) {
     const SmbLibrary* library = SmbLibrary::get();
     if (!library) return nullptr;
     SMBCCTX* context = setUpContext(*library, protocols, port, usesKerberos(login), authenticate);
     if (!context) return nullptr;
-    std::unique_ptr<SmbContext> made(new SmbContext(*library, context, protocols, port, std::move(login)));
+    std::unique_ptr<SmbContext> made(new SmbContext(*library, context, protocols, port, std::move(login), std::move(host)));
     library->setOptionUserData(context, made.get());
     return made;
 }
