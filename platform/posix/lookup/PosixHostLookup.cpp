@@ -49,14 +49,17 @@ std::optional<Ipv4Address> queryLocalNetworks(const char* name) {
 
 } // namespace
 
-PosixHostLookup::PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned) : learned_(std::move(learned)) {}
+PosixHostLookup::PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned, Credentialed credentialed)
+    : learned_(std::move(learned)), credentialed_(std::move(credentialed)) {}
 
 std::vector<Ipv4Address> PosixHostLookup::lookup(const char* name) {
     if (!name) return {};
-    if (learned_)
-        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) return {*known};
+    const std::optional<Ipv4Address> known = learned_ ? learned_->addressOf(name) : std::nullopt;
+    const bool resolverFirst = credentialed_ && credentialed_(name);
+    if (known && !resolverFirst) return {*known};
     std::vector<Ipv4Address> found = resolve(name);
     if (!found.empty()) return found;
+    if (known) return {*known};
     if (const std::optional<Ipv4Address> answer = queryLocalNetworks(name)) found.push_back(*answer);
     return found;
 }

@@ -31,4 +31,21 @@ TEST(PosixHostLookup, LearnedAddressesComeFirstThenTheNameServices) {
     EXPECT_TRUE(platform::PosixHostLookup().lookup(nullptr).empty());
 }
 
+TEST(PosixHostLookup, AnAnnouncementNeverReplacesTheResolversAnswerForAHostWithCredentials) {
+    auto learned = std::make_shared<platform::LearnedAddresses>();
+    platform::PosixHostLookup hosts(learned, [](std::string_view name) { return name == "localhost"; });
+    learned->learn("localhost", {198, 19, 7, 9});
+    const struct {
+        const char* name;
+        std::vector<Ipv4Address> expected;
+    } cases[] = {
+        // In scope: the hosts file's answer stands.
+        {"localhost", {{127, 0, 0, 1}}},
+        // Out of scope (the predicate takes the lower-case name only): what discovery
+        // learned comes first, as before.
+        {"LOCALHOST", {{198, 19, 7, 9}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hosts.lookup(c.name), c.expected) << c.name;
+}
+
 } // namespace
