@@ -35,6 +35,10 @@ struct LogonRandomness {
 class NtlmLogon {
 public:
     NtlmLogon(Credentials credentials, const LogonRandomness& randomness);
+    // The password and the keys made from it are wiped when the logon goes.
+    ~NtlmLogon();
+    NtlmLogon(const NtlmLogon&) = delete;
+    NtlmLogon& operator=(const NtlmLogon&) = delete;
 
     bool anonymous() const { return credentials_.user.empty(); }
 
