@@ -8,6 +8,7 @@
 // that a device announcing another host's name does not collect that host's logon.
 #include "platform/HostLookup.h"
 #include "platform/discovery/LearnedAddresses.h"
+#include "platform/posix/lookup/ResolvedNames.h"
 
 #include <functional>
 #include <memory>
@@ -21,14 +22,17 @@ public:
     using Credentialed = std::function<bool(std::string_view name)>;
 
     // `learned` may be null: then only the name services are asked. `credentialed`
-    // empty: no host has credentials.
+    // empty: no host has credentials. Each name found goes to `resolved`, if any.
     explicit PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned = nullptr,
-                             Credentialed credentialed = {});
+                             Credentialed credentialed = {}, std::shared_ptr<ResolvedNames> resolved = nullptr);
     std::vector<Ipv4Address> lookup(const char* name) override;
 
 private:
+    std::vector<Ipv4Address> find(const char* name) const;
+
     std::shared_ptr<const LearnedAddresses> learned_;
     Credentialed credentialed_;
+    std::shared_ptr<ResolvedNames> resolved_;
 };
 
 } // namespace platform

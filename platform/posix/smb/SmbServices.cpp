@@ -21,12 +21,15 @@ void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> jou
     const PosixHostLookup::Credentialed credentialed = [fileLogin](std::string_view name) {
         return fileLogin && scopeCovers(fileLogin->hosts, name);
     };
-    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned, credentialed),
-                                                std::move(journal), std::move(fileLogin));
+    // Every lookup notes where it led: the scan looks a host up and then opens it by
+    // its address.
+    auto resolved = std::make_shared<ResolvedNames>();
+    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned, credentialed, resolved),
+                                                std::move(journal), std::move(fileLogin), resolved);
     services.network =
         std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
-    services.hosts = std::make_unique<PosixHostLookup>(learned, credentialed);
+    services.hosts = std::make_unique<PosixHostLookup>(learned, credentialed, std::move(resolved));
 }
 
 } // namespace platform

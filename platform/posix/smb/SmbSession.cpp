@@ -55,8 +55,9 @@ struct SmbSession::Stay {
 };
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
-                       std::shared_ptr<const SmbLogin> fileLogin)
-    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)) {}
+                       std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved)
+    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
+      resolved_(std::move(resolved)) {}
 
 int SmbSession::noteFailure(const std::string& host, int error) {
     if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
@@ -95,6 +96,19 @@ std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in
     return std::make_shared<const SmbLogin>();
 }
 
+std::shared_ptr<const SmbLogin> SmbSession::visitLogin(const std::string& host, in_addr address) {
+    const std::optional<std::string> principal = kerberosPrincipal();
+    std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, host);
+    if (login->kind == SmbLogin::Kind::Password || !resolved_) return login;
+    Ipv4Address key;
+    std::memcpy(key.data(), &address.s_addr, key.size());
+    for (const std::string& name : resolved_->namesOf(key)) {
+        std::shared_ptr<const SmbLogin> named = chooseLogin(principal, fileLogin_, name);
+        if (named->kind == SmbLogin::Kind::Password) return named;
+    }
+    return login;
+}
+
 std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     const std::optional<in_addr> address = addressOf(host);
     if (!address) return nullptr;
@@ -104,7 +118,7 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // The scan takes up a visit ahead: from now on it lives as long as the scan needs
     // it.
     ahead_.erase(in.s_addr);
-    std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, host);
+    std::shared_ptr<const SmbLogin> login = visitLogin(host, in);
     // A visit made under another name of the same address with another login (a visit
     // ahead that went anonymously) does not stand for this host's.
     if (visit && !sameLogin(visit->login(), login.get())) visit.reset();

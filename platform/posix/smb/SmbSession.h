@@ -11,6 +11,7 @@
 #include "platform/HostLookup.h"
 #include "platform/ScanJournal.h"
 #include "platform/posix/lookup/HostAddresses.h"
+#include "platform/posix/lookup/ResolvedNames.h"
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
@@ -29,9 +30,12 @@ class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
     // `journal`, when there is one, is told why requests to a host failed.
     // `fileLogin` is the user's credentials file, if any: the login of each new visit
-    // of a host in its scope (chooseLogin). Browse lists are read anonymously.
+    // of a host in its scope (chooseLogin). A visit by address is of the host names
+    // that the program's lookups (`resolved`, if any) led to that address. Browse lists
+    // are read anonymously.
     explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
-                        std::shared_ptr<const SmbLogin> fileLogin = nullptr);
+                        std::shared_ptr<const SmbLogin> fileLogin = nullptr,
+                        std::shared_ptr<const ResolvedNames> resolved = nullptr);
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -84,10 +88,13 @@ private:
     // scan's own lookup of the name leads, never to an address that something else
     // (an announcement) put beside the name.
     std::shared_ptr<const SmbLogin> loginFor(const std::string& name, in_addr address);
+    // The login of the scan's visit of `host` (a name or a dotted address) at `address`.
+    std::shared_ptr<const SmbLogin> visitLogin(const std::string& host, in_addr address);
 
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
     std::shared_ptr<const SmbLogin> fileLogin_;
+    std::shared_ptr<const ResolvedNames> resolved_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.

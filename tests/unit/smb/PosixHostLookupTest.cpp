@@ -48,4 +48,15 @@ TEST(PosixHostLookup, AnAnnouncementNeverReplacesTheResolversAnswerForAHostWithC
     for (const auto& c : cases) EXPECT_EQ(hosts.lookup(c.name), c.expected) << c.name;
 }
 
+TEST(PosixHostLookup, EachNameFoundIsNotedWithTheAddressItLedTo) {
+    auto resolved = std::make_shared<platform::ResolvedNames>();
+    auto learned = std::make_shared<platform::LearnedAddresses>();
+    learned->learn("VAULT", {198, 19, 7, 14});
+    platform::PosixHostLookup hosts(learned, {}, resolved);
+    for (const char* name : {"localhost", "LOCALHOST", "vault", "VAULT"}) hosts.lookup(name);
+    EXPECT_EQ(resolved->namesOf({127, 0, 0, 1}), (std::vector<std::string>{"localhost"}));
+    EXPECT_EQ(resolved->namesOf({198, 19, 7, 14}), (std::vector<std::string>{"vault"}));
+    EXPECT_TRUE(resolved->namesOf({198, 19, 7, 15}).empty());
+}
+
 } // namespace
