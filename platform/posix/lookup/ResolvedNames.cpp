@@ -1,5 +1,7 @@
 #include "platform/posix/lookup/ResolvedNames.h"
 
+#include "platform/discovery/HostNames.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -8,19 +10,12 @@ namespace {
 // More names for one address than a walk can give it; a flood of aliases stops here.
 constexpr std::size_t kNamesPerAddress = 64;
 
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return upper(x) == upper(y);
-    });
-}
-
 } // namespace
 
 void ResolvedNames::note(std::string_view name, const Ipv4Address& address) {
     std::vector<std::string>& names = names_[address];
     if (names.size() >= kNamesPerAddress) return;
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return sameName(known, name); }))
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return sameHostName(known, name); }))
         names.emplace_back(name);
 }
 

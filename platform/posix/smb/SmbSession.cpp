@@ -146,6 +146,7 @@ bool SmbSession::visitAhead(const std::vector<HostAhead>& hosts, std::chrono::st
     const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
     if (left < kAheadSilence) return false;
     std::vector<in_addr> addresses;
+    addresses.reserve(fresh.size());
     for (const HostAhead* host : fresh) addresses.push_back(host->address);
     std::vector<SmbProbe> answers = probeSmbServers(addresses, {kAheadSilence, std::min(kProbeWaits.limit, left)});
     for (std::size_t i = 0; i < fresh.size(); ++i) {
