@@ -9,10 +9,4 @@ SmbLogin::SmbLogin(Kind k, std::string u, std::string p, std::string d)
 
 SmbLogin::~SmbLogin() { wipeSecret(password); }
 
-void wipeSecret(std::string& secret) {
-    // Volatile writes: the compiler may not drop them as dead stores.
-    volatile char* bytes = secret.data();
-    for (std::size_t i = 0; i < secret.capacity(); ++i) bytes[i] = 0;
-}
-
 } // namespace platform

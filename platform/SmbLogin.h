@@ -1,9 +1,13 @@
 #pragma once
 // How the SMB adapter logs in to a server: with the user's Kerberos ticket, with a user
 // name and password, or anonymously (the server may map that to its guest account).
-// A login wipes its copy of the password from memory when it goes; no message or
+// A password belongs to the hosts it was given for (CredentialScope) and goes to no
+// other. A login wipes its copy of the password from memory when it goes; no message or
 // output of the program holds a password.
+#include "platform/SecureZero.h"
+
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,9 +24,8 @@ struct SmbLogin {
     std::string user;     // for Kerberos, the ticket's principal
     std::string password; // Password only
     std::string domain;
+    // Password only: the host names it may go to, wildcards allowed.
+    std::vector<std::string> hosts;
 };
-
-// Overwrites the whole of `secret`'s buffer, in a way the compiler keeps.
-void wipeSecret(std::string& secret);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/discovery/transport/SocketDiscoverySources.h"
 
+#include "platform/discovery/OwnSubnets.h"
 #include "platform/discovery/transport/MdnsSource.h"
 #include "platform/discovery/transport/WsdSource.h"
 
@@ -17,10 +18,10 @@ SocketDiscoverySources::~SocketDiscoverySources() = default;
 void SocketDiscoverySources::start() {
     results_ = {};
     started_ = DiscoveryClock::now();
-    const std::vector<Ipv4Subnet> interfaces = net::multicastInterfaces();
-    wsd_ = std::make_unique<WsdSource>(interfaces, *xml_);
+    subnets_ = net::multicastInterfaces();
+    wsd_ = std::make_unique<WsdSource>(subnets_, *xml_);
     desktop_ = startDesktop_ ? startDesktop_() : nullptr;
-    mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(interfaces);
+    mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(subnets_);
 }
 
 const DiscoveryResults& SocketDiscoverySources::results(const DiscoveryMeanwhile& meanwhile) {
@@ -30,8 +31,8 @@ const DiscoveryResults& SocketDiscoverySources::results(const DiscoveryMeanwhile
     if (mdns_) clients.push_back(mdns_.get());
     const DiscoveryClock::time_point windowEnd = started_ + window_.collect;
     const auto collect = [this] {
-        results_.wsDiscovery = wsd_->hosts();
-        results_.dnsSd = desktop_ ? desktop_->hosts() : mdns_->hosts();
+        results_.wsDiscovery = onOwnSubnets(wsd_->hosts(), subnets_);
+        results_.dnsSd = onOwnSubnets(desktop_ ? desktop_->hosts() : mdns_->hosts(), subnets_);
     };
     PollMeanwhile step;
     if (meanwhile)

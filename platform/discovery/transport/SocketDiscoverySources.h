@@ -4,12 +4,14 @@
 // has one that runs (the Avahi daemon on Linux), through our own multicast DNS query
 // otherwise.
 #include "platform/discovery/DiscoverySources.h"
+#include "platform/discovery/Ipv4Subnet.h"
 #include "platform/discovery/XmlTree.h"
 #include "platform/discovery/transport/PollLoop.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -50,6 +52,8 @@ private:
     DesktopDnsSdStart startDesktop_;
     DiscoveryWindow window_;
     DiscoveryClock::time_point started_{};
+    // The client's subnets when the walk began: announced hosts beyond them are dropped.
+    std::vector<Ipv4Subnet> subnets_;
     std::unique_ptr<WsdSource> wsd_;
     std::unique_ptr<DesktopDnsSd> desktop_;
     std::unique_ptr<MdnsSource> mdns_;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -31,6 +32,16 @@ std::string octal(mode_t mode) {
     return text.data();
 }
 
+// The comma-separated names of a hosts line, each trimmed; empty names are dropped.
+void addHosts(std::string_view value, std::vector<std::string>& hosts) {
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        const std::string_view name = trimmed(value.substr(0, comma));
+        if (!name.empty()) hosts.emplace_back(name);
+        value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+    }
+}
+
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
     throw SetupRefused("the credentials file " + path + " " + why);
 }
@@ -41,6 +52,7 @@ SmbLogin parseCredentials(std::string_view text) {
     std::optional<std::string> user;
     std::string password;
     std::string domain;
+    std::vector<std::string> hosts;
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -59,22 +71,36 @@ SmbLogin parseCredentials(std::string_view text) {
             password = std::string(value);
         } else if (name == "domain") {
             domain = std::string(value);
+        } else if (name == "hosts") {
+            const std::size_t before = hosts.size();
+            addHosts(value, hosts);
+            if (hosts.size() == before) throw SetupRefused(where + " names no host");
         } else {
             // Not even the name is shown: a password alone on its line may hold a "=".
-            throw SetupRefused(where + " holds an unknown setting (username, password and domain are known)");
+            throw SetupRefused(where + " holds an unknown setting (username, password, domain and hosts are known)");
         }
     }
     if (!user || user->empty()) throw SetupRefused("no username");
-    return SmbLogin(SmbLogin::Kind::Password, std::move(*user), std::move(password), std::move(domain));
+    if (hosts.empty())
+        throw SetupRefused("has no hosts line: add one naming the hosts these credentials are for, such as "
+                           "\"hosts = SERVER\" (\"hosts = *\" sends them to every host)");
+    SmbLogin login(SmbLogin::Kind::Password, std::move(*user), std::move(password), std::move(domain));
+    login.hosts = std::move(hosts);
+    return login;
 }
 
 SmbLogin readCredentialsFile(const std::string& path) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Without blocking: opening a FIFO would wait for a writer, and a device could do
+    // anything; both are refused below.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file) refuse(path, "cannot be read: " + std::system_category().message(errno));
     // The file as opened, not a name that could be swapped in between.
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) refuse(path, "cannot be read: " + std::system_category().message(errno));
     if (!S_ISREG(status.st_mode)) refuse(path, "is not a plain file");
+    if (status.st_uid != ::geteuid())
+        refuse(path, "belongs to another user (uid " + std::to_string(status.st_uid) +
+                         "); a password file must be your own: chown it to yourself or copy it");
     if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0)
         refuse(path, "is readable by group or others (mode " + octal(status.st_mode) +
                          "); the password in it must be yours alone: chmod 600 " + path);

@@ -2,14 +2,16 @@
 
 #include "platform/posix/credentials/CredentialsFile.h"
 
+#include "platform/CredentialScope.h"
+
 #include <cstdlib>
 
 namespace platform {
 
 std::shared_ptr<const SmbLogin> chooseLogin(const std::optional<std::string>& principal,
-                                            const std::shared_ptr<const SmbLogin>& fromFile) {
+                                            const std::shared_ptr<const SmbLogin>& fromFile, std::string_view host) {
+    if (fromFile && fromFile->kind == SmbLogin::Kind::Password && scopeCovers(fromFile->hosts, host)) return fromFile;
     if (principal) return std::make_shared<const SmbLogin>(SmbLogin::Kind::Kerberos, *principal, "", "");
-    if (fromFile) return fromFile;
     return std::make_shared<const SmbLogin>();
 }
 

@@ -49,14 +49,24 @@ std::optional<Ipv4Address> queryLocalNetworks(const char* name) {
 
 } // namespace
 
-PosixHostLookup::PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned) : learned_(std::move(learned)) {}
+PosixHostLookup::PosixHostLookup(std::shared_ptr<const LearnedAddresses> learned, Credentialed credentialed,
+                                 std::shared_ptr<ResolvedNames> resolved)
+    : learned_(std::move(learned)), credentialed_(std::move(credentialed)), resolved_(std::move(resolved)) {}
 
 std::vector<Ipv4Address> PosixHostLookup::lookup(const char* name) {
     if (!name) return {};
-    if (learned_)
-        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) return {*known};
+    std::vector<Ipv4Address> found = find(name);
+    if (resolved_ && !found.empty()) resolved_->note(name, found.front());
+    return found;
+}
+
+std::vector<Ipv4Address> PosixHostLookup::find(const char* name) const {
+    const std::optional<Ipv4Address> known = learned_ ? learned_->addressOf(name) : std::nullopt;
+    const bool resolverFirst = credentialed_ && credentialed_(name);
+    if (known && !resolverFirst) return {*known};
     std::vector<Ipv4Address> found = resolve(name);
     if (!found.empty()) return found;
+    if (known) return {*known};
     if (const std::optional<Ipv4Address> answer = queryLocalNetworks(name)) found.push_back(*answer);
     return found;
 }

@@ -131,7 +131,7 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
 int HostVisit::listSharesOverLibrary(std::vector<SmbEntry>& entries) {
     // The port that answered the probe, so libsmbclient tries no other first.
     answer_.connection = UniqueFd(); // libsmbclient makes its own
-    if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
+    if (!shares_) shares_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_, addressText_);
     if (!shares_) return ENOMEM;
     const int error = shares_->listEntries("smb://" + addressText_ + "/", entries);
     if (error == 0) noteDiskShares(entries);
@@ -336,7 +336,7 @@ int HostVisit::listOverLibrary(const std::string& key, std::vector<SmbFileEntry>
     const std::optional<std::string> url = smbFolderUrl(addressText_, key);
     if (!url) return ENOENT;
     answer_.connection = UniqueFd(); // libsmbclient makes its own
-    if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_);
+    if (!files_) files_ = SmbContext::create(SmbProtocols::Any, answer_.port, login_, addressText_);
     if (!files_) return ENOMEM;
     const std::string share = shareAndPath(key).first;
     if (share != filesShare_) {

@@ -48,6 +48,8 @@ public:
     const std::string& addressText() const { return addressText_; }
     // How the host's SMB server has answered so far.
     SmbAnswer answer() const { return answer_.answer; }
+    // How the visit logs in; null: anonymously.
+    const SmbLogin* login() const { return login_.get(); }
 
     // The host's shares. 0, or the errno of the failure: ECONNREFUSED when no SMB
     // server is there, ETIMEDOUT when the host has gone silent.

@@ -1,5 +1,6 @@
 #include "platform/posix/smb/SmbContext.h"
 
+#include "platform/posix/smb/SmbClientSettings.h"
 #include "platform/posix/smb/SmbLibrary.h"
 
 #include "platform/WildcardListing.h"
@@ -38,12 +39,19 @@ std::uint64_t fileTime(const timespec& time) {
     return static_cast<std::uint64_t>(seconds) * kTicksPerSecond + static_cast<std::uint64_t>(time.tv_nsec / 100);
 }
 
-// libsmbclient keeps the protocol range in settings of the whole process, whatever
-// context sets it: a range set for one context applies to every connection made after
-// it. So each context sets its own range again before it connects.
-bool applyProtocols(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols) {
-    return protocols == SmbProtocols::Smb1Only ? smb.setOptionProtocols(context, "NT1", "NT1")
-                                               : smb.setOptionProtocols(context, "NT1", "SMB3");
+// libsmbclient keeps its settings and the protocol range for the whole process,
+// whatever context sets them: what one context sets applies to every connection made
+// after it. So each context loads its own settings again before it connects.
+bool applySettings(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols, SmbCredentials credentials) {
+    const std::string& settings = smbClientSettingsPath(credentials);
+    if (settings.empty() || smb.setConfiguration(context, settings.c_str()) != 0) return false;
+    return protocols == SmbProtocols::Smb1Only
+               ? smb.setOptionProtocols(context, "NT1", "NT1")
+               : smb.setOptionProtocols(context, smbLowestProtocol(credentials), "SMB3");
+}
+
+SmbCredentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
+    return login && login->kind != SmbLogin::Kind::Anonymous ? SmbCredentials::Given : SmbCredentials::None;
 }
 
 // An open directory of a context; closing it is part of its end.
@@ -65,12 +73,13 @@ private:
 
 } // namespace
 
-void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
-                              char* user, int userSize, char* password, int passwordSize) {
+void SmbContext::authenticate(SMBCCTX* context, const char* server, const char*, char* workgroup,
+                              int workgroupSize, char* user, int userSize, char* password, int passwordSize) {
     const SmbLibrary* smb = SmbLibrary::get();
     const auto* self = smb ? static_cast<const SmbContext*>(smb->getOptionUserData(context)) : nullptr;
     const SmbLogin anonymous;
-    const SmbLogin& login = self && self->login_ ? *self->login_ : anonymous;
+    const bool forThisHost = self && self->login_ && server && self->host_ == server;
+    const SmbLogin& login = forThisHost ? *self->login_ : anonymous;
     fill(user, userSize, login.user);
     fill(password, passwordSize, login.password);
     // An empty domain leaves libsmbclient's own workgroup in place.
@@ -80,13 +89,16 @@ void SmbContext::authenticate(SMBCCTX* context, const char*, const char*, char* 
 namespace {
 
 // A context with our settings, or null when libsmbclient cannot set one up.
-SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16_t port, bool kerberos,
-                      smbc_get_auth_data_with_context_fn authenticate) {
+SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16_t port,
+                      const std::shared_ptr<const SmbLogin>& login, smbc_get_auth_data_with_context_fn authenticate) {
+    const bool kerberos = login && login->kind == SmbLogin::Kind::Kerberos;
     SMBCCTX* context = smb.newContext();
     if (!context) return nullptr;
     // Kerberos only with a ticket: without one it would look for a KDC on the network.
     smb.setOptionUseKerberos(context, kerberos ? 1 : 0);
-    smb.setOptionFallbackAfterKerberos(context, 1);
+    // A ticket that does not serve is not followed by an NTLM logon: the password the
+    // callback knows is for hosts in its scope, and a ticket is for any host.
+    smb.setOptionFallbackAfterKerberos(context, 0);
     smb.setOptionUseCCache(context, kerberos ? 1 : 0);
     smb.setUser(context, "");
     smb.setFunctionAuthDataWithContext(context, authenticate);
@@ -95,26 +107,22 @@ SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16
     // The library's own messages must never mix with a program's results on stdout.
     smb.setOptionDebugToStderr(context, 1);
     smb.setDebug(context, 0);
-    if (!smb.initContext(context) || !applyProtocols(smb, context, protocols)) {
+    if (!smb.initContext(context) || !applySettings(smb, context, protocols, credentialsOf(login))) {
         smb.freeContext(context, 1);
         return nullptr;
     }
     return context;
 }
 
-bool usesKerberos(const std::shared_ptr<const SmbLogin>& login) {
-    return login && login->kind == SmbLogin::Kind::Kerberos;
-}
-
 } // namespace
 
 std::unique_ptr<SmbContext> SmbContext::create(SmbProtocols protocols, std::uint16_t port,
-                                               std::shared_ptr<const SmbLogin> login) {
+                                               std::shared_ptr<const SmbLogin> login, std::string host) {
     const SmbLibrary* library = SmbLibrary::get();
     if (!library) return nullptr;
-    SMBCCTX* context = setUpContext(*library, protocols, port, usesKerberos(login), authenticate);
+    SMBCCTX* context = setUpContext(*library, protocols, port, login, authenticate);
     if (!context) return nullptr;
-    std::unique_ptr<SmbContext> made(new SmbContext(*library, context, protocols, port, std::move(login)));
+    std::unique_ptr<SmbContext> made(new SmbContext(*library, context, protocols, port, std::move(login), std::move(host)));
     library->setOptionUserData(context, made.get());
     return made;
 }
@@ -125,7 +133,7 @@ void SmbContext::closeConnections() {
     // Freeing a context closes its connections within libsmbclient's own bookkeeping;
     // its purge call does not, and complains on stderr. A context that cannot be made
     // again keeps the old one, connections and all.
-    SMBCCTX* fresh = setUpContext(smb_, protocols_, port_, usesKerberos(login_), authenticate);
+    SMBCCTX* fresh = setUpContext(smb_, protocols_, port_, login_, authenticate);
     if (!fresh) return;
     smb_.freeContext(context_, 1);
     context_ = fresh;
@@ -133,7 +141,7 @@ void SmbContext::closeConnections() {
 }
 
 SMBCFILE* SmbContext::open(const std::string& url) {
-    if (!applyProtocols(smb_, context_, protocols_)) {
+    if (!applySettings(smb_, context_, protocols_, credentialsOf(login_))) {
         errno = EINVAL;
         return nullptr;
     }

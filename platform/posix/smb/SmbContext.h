@@ -1,6 +1,8 @@
 #pragma once
 // One libsmbclient context: its connections, login and protocol range, short
-// timeouts. libsmbclient's own messages stay at level 0, where it prints no
+// timeouts. A context's login is for one host: the login callback answers with it for
+// that host alone, and anonymously for any other libsmbclient asks about (a DFS
+// referral's target, a browse master). libsmbclient's own messages stay at level 0, where it prints no
 // credentials, whatever an smb.conf says. libsmbclient keeps one
 // connection per server and share for the life of the context, or until
 // closeConnections. Not thread-safe: one thread at a time.
@@ -29,9 +31,9 @@ class SmbContext {
 public:
     // Null when libsmbclient cannot set up a context. `port` 0 lets libsmbclient
     // choose (445, or 139 first for a server's share list); another port is used alone.
-    // `login` null: anonymous.
+    // `login` null: anonymous; otherwise it is for `host` (as the URLs name it) only.
     static std::unique_ptr<SmbContext> create(SmbProtocols protocols, std::uint16_t port = 0,
-                                              std::shared_ptr<const SmbLogin> login = nullptr);
+                                              std::shared_ptr<const SmbLogin> login = nullptr, std::string host = "");
     ~SmbContext();
     SmbContext(const SmbContext&) = delete;
     SmbContext& operator=(const SmbContext&) = delete;
@@ -49,8 +51,9 @@ public:
 
 private:
     SmbContext(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protocols, std::uint16_t port,
-               std::shared_ptr<const SmbLogin> login)
-        : smb_(smb), context_(context), protocols_(protocols), port_(port), login_(std::move(login)) {}
+               std::shared_ptr<const SmbLogin> login, std::string host)
+        : smb_(smb), context_(context), protocols_(protocols), port_(port), login_(std::move(login)),
+          host_(std::move(host)) {}
     // Opens a directory of this context with its own protocol range.
     SMBCFILE* open(const std::string& url);
     // Hands libsmbclient the login when a server asks for one.
@@ -62,6 +65,7 @@ private:
     SmbProtocols protocols_;
     std::uint16_t port_;
     std::shared_ptr<const SmbLogin> login_;
+    std::string host_;
 };
 
 } // namespace platform

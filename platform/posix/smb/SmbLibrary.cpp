@@ -15,7 +15,8 @@ std::optional<LoadedLibrary<SmbLibrary>> load() {
                l.resolve("smbc_setOptionFallbackAfterKerberos", f.setOptionFallbackAfterKerberos) &&
                l.resolve("smbc_setOptionUseCCache", f.setOptionUseCCache) &&
                l.resolve("smbc_setOptionDebugToStderr", f.setOptionDebugToStderr) &&
-               l.resolve("smbc_setOptionProtocols", f.setOptionProtocols) && l.resolve("smbc_setUser", f.setUser) &&
+               l.resolve("smbc_setOptionProtocols", f.setOptionProtocols) &&
+               l.resolve("smbc_setConfiguration", f.setConfiguration) && l.resolve("smbc_setUser", f.setUser) &&
                l.resolve("smbc_setDebug", f.setDebug) && l.resolve("smbc_setTimeout", f.setTimeout) &&
                l.resolve("smbc_setPort", f.setPort) &&
                l.resolve("smbc_setFunctionAuthDataWithContext", f.setFunctionAuthDataWithContext) &&

@@ -18,6 +18,7 @@ struct SmbLibrary {
     decltype(&smbc_setOptionUseCCache) setOptionUseCCache;
     decltype(&smbc_setOptionDebugToStderr) setOptionDebugToStderr;
     decltype(&smbc_setOptionProtocols) setOptionProtocols;
+    decltype(&smbc_setConfiguration) setConfiguration;
     decltype(&smbc_setUser) setUser;
     decltype(&smbc_setDebug) setDebug;
     decltype(&smbc_setTimeout) setTimeout;

@@ -155,15 +155,16 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
 
 bool SmbNetworkEnumeration::visitAhead(std::chrono::steady_clock::time_point until, const DiscoveryResults& soFar) {
     while (toVisitAhead_.size() < kProbedAtOnce && nextAhead_ < browsed_.size() &&
-           std::chrono::steady_clock::now() < until)
-        if (const std::optional<in_addr> address = session_->addressOf(browsed_[nextAhead_++]))
-            toVisitAhead_.push_back(*address);
+           std::chrono::steady_clock::now() < until) {
+        const std::string& name = browsed_[nextAhead_++];
+        if (const std::optional<in_addr> address = session_->addressOf(name)) toVisitAhead_.push_back({*address, name});
+    }
     for (const std::vector<DiscoveredHost>* hosts : {&soFar.wsDiscovery, &soFar.dnsSd})
         for (const DiscoveredHost& host : *hosts) {
             if (toVisitAhead_.size() >= kProbedAtOnce) break;
             in_addr address{};
             std::memcpy(&address.s_addr, host.address.data(), sizeof address.s_addr);
-            if (discoveredAhead_.insert(address.s_addr).second) toVisitAhead_.push_back(address);
+            if (discoveredAhead_.insert(address.s_addr).second) toVisitAhead_.push_back({address, host.name});
         }
     if (toVisitAhead_.empty()) return session_->carryLookAhead(until);
     if (!session_->visitAhead(toVisitAhead_, until)) {

@@ -54,7 +54,7 @@ private:
     // The addresses of discovered hosts visited ahead in this walk.
     std::set<std::uint32_t> discoveredAhead_;
     // Hosts taken up for the look-ahead and not yet probed.
-    std::vector<in_addr> toVisitAhead_;
+    std::vector<SmbSession::HostAhead> toVisitAhead_;
     NeighbourhoodRecords neighbourhood_;
 };
 

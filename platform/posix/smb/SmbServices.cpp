@@ -1,5 +1,7 @@
 #include "platform/posix/smb/SmbServices.h"
 
+#include "platform/CredentialScope.h"
+
 #include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "platform/posix/lookup/PosixHostLookup.h"
 #include "platform/posix/smb/SmbFolderSource.h"
@@ -13,14 +15,21 @@ namespace platform {
 
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal,
                     std::shared_ptr<const SmbLogin> fileLogin) {
-    // What discovery learns in a walk serves every lookup of a host name after it.
+    // What discovery learns in a walk serves every lookup of a host name after it, but
+    // for the hosts the credentials are for.
     auto learned = std::make_shared<LearnedAddresses>();
-    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned), std::move(journal),
-                                                std::move(fileLogin));
+    const PosixHostLookup::Credentialed credentialed = [fileLogin](std::string_view name) {
+        return fileLogin && scopeCovers(fileLogin->hosts, name);
+    };
+    // Every lookup notes where it led: the scan looks a host up and then opens it by
+    // its address.
+    auto resolved = std::make_shared<ResolvedNames>();
+    auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned, credentialed, resolved),
+                                                std::move(journal), std::move(fileLogin), resolved);
     services.network =
         std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));
-    services.hosts = std::make_unique<PosixHostLookup>(learned);
+    services.hosts = std::make_unique<PosixHostLookup>(learned, credentialed, std::move(resolved));
 }
 
 } // namespace platform

@@ -32,6 +32,14 @@ constexpr milliseconds kSettle{20};
 // taken up soon after they come.
 constexpr milliseconds kCarrySlice{5};
 
+// Whether two logins present the same identity to a server.
+bool sameLogin(const SmbLogin* a, const SmbLogin* b) {
+    const SmbLogin anonymous;
+    const SmbLogin& x = a ? *a : anonymous;
+    const SmbLogin& y = b ? *b : anonymous;
+    return x.kind == y.kind && x.user == y.user && x.domain == y.domain;
+}
+
 } // namespace
 
 // Ends the visit it stands for when the holder lets it go.
@@ -47,8 +55,9 @@ struct SmbSession::Stay {
 };
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
-                       std::shared_ptr<const SmbLogin> fileLogin)
-    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)) {}
+                       std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved)
+    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
+      resolved_(std::move(resolved)) {}
 
 int SmbSession::noteFailure(const std::string& host, int error) {
     if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
@@ -61,8 +70,8 @@ void SmbSession::noteFolderRead() {
 
 std::shared_ptr<SmbContext> SmbSession::browsing() {
     if (std::shared_ptr<SmbContext> live = browsing_.lock()) return live;
-    std::shared_ptr<SmbContext> made =
-        SmbContext::create(SmbProtocols::Smb1Only, 0, chooseLogin(kerberosPrincipal(), fileLogin_));
+    // Browse masters are whichever hosts won an election: they get no credentials.
+    std::shared_ptr<SmbContext> made = SmbContext::create(SmbProtocols::Smb1Only);
     browsing_ = made;
     return made;
 }
@@ -79,6 +88,27 @@ std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
     return in;
 }
 
+std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in_addr address) {
+    std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, name);
+    if (login->kind != SmbLogin::Kind::Password) return login;
+    const std::optional<in_addr> own = addressOf(name);
+    if (own && own->s_addr == address.s_addr) return login;
+    return std::make_shared<const SmbLogin>();
+}
+
+std::shared_ptr<const SmbLogin> SmbSession::visitLogin(const std::string& host, in_addr address) {
+    const std::optional<std::string> principal = kerberosPrincipal();
+    std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, host);
+    if (login->kind == SmbLogin::Kind::Password || !resolved_) return login;
+    Ipv4Address key;
+    std::memcpy(key.data(), &address.s_addr, key.size());
+    for (const std::string& name : resolved_->namesOf(key)) {
+        std::shared_ptr<const SmbLogin> named = chooseLogin(principal, fileLogin_, name);
+        if (named->kind == SmbLogin::Kind::Password) return named;
+    }
+    return login;
+}
+
 std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     const std::optional<in_addr> address = addressOf(host);
     if (!address) return nullptr;
@@ -88,9 +118,12 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // The scan takes up a visit ahead: from now on it lives as long as the scan needs
     // it.
     ahead_.erase(in.s_addr);
+    std::shared_ptr<const SmbLogin> login = visitLogin(host, in);
+    // A visit made under another name of the same address with another login (a visit
+    // ahead that went anonymously) does not stand for this host's.
+    if (visit && !sameLogin(visit->login(), login.get())) visit.reset();
     if (!visit) {
-        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits),
-                                            chooseLogin(kerberosPrincipal(), fileLogin_));
+        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits), std::move(login));
         visits_[in.s_addr] = visit;
     }
     // A visit of another host that nothing else keeps going ends here.
@@ -98,27 +131,32 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     return visit;
 }
 
-bool SmbSession::visitAhead(const std::vector<in_addr>& hosts, std::chrono::steady_clock::time_point until) {
-    std::vector<in_addr> fresh;
-    for (const in_addr host : hosts) {
+bool SmbSession::visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until) {
+    std::vector<const HostAhead*> fresh;
+    for (const HostAhead& host : hosts) {
         if (ahead_.size() + fresh.size() >= kHostsAhead) break;
-        const auto found = visits_.find(host.s_addr);
+        const auto found = visits_.find(host.address.s_addr);
         if (found != visits_.end() && !found->second.expired()) continue;
-        if (std::any_of(fresh.begin(), fresh.end(), [&](in_addr f) { return f.s_addr == host.s_addr; })) continue;
-        fresh.push_back(host);
+        if (std::any_of(fresh.begin(), fresh.end(),
+                        [&](const HostAhead* f) { return f->address.s_addr == host.address.s_addr; }))
+            continue;
+        fresh.push_back(&host);
     }
     if (fresh.empty()) return true;
     const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
     if (left < kAheadSilence) return false;
-    std::vector<SmbProbe> answers = probeSmbServers(fresh, {kAheadSilence, std::min(kProbeWaits.limit, left)});
+    std::vector<in_addr> addresses;
+    addresses.reserve(fresh.size());
+    for (const HostAhead* host : fresh) addresses.push_back(host->address);
+    std::vector<SmbProbe> answers = probeSmbServers(addresses, {kAheadSilence, std::min(kProbeWaits.limit, left)});
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         // A host that did not answer in time is probed again by the scan, with every wait.
         if (answers[i].answer != SmbAnswer::Answers) continue;
-        auto visit =
-            std::make_shared<HostVisit>(fresh[i], std::move(answers[i]), chooseLogin(kerberosPrincipal(), fileLogin_));
+        auto visit = std::make_shared<HostVisit>(addresses[i], std::move(answers[i]),
+                                                 loginFor(fresh[i]->name, addresses[i]));
         visit->listSharesAhead(std::chrono::steady_clock::now());
-        ahead_[fresh[i].s_addr] = visit;
-        visits_[fresh[i].s_addr] = visit;
+        ahead_[addresses[i].s_addr] = visit;
+        visits_[addresses[i].s_addr] = visit;
     }
     carryLookAhead(std::min(until, std::chrono::steady_clock::now() + kSettle));
     return true;

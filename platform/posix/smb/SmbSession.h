@@ -11,6 +11,7 @@
 #include "platform/HostLookup.h"
 #include "platform/ScanJournal.h"
 #include "platform/posix/lookup/HostAddresses.h"
+#include "platform/posix/lookup/ResolvedNames.h"
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
@@ -28,10 +29,13 @@ namespace platform {
 class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
     // `journal`, when there is one, is told why requests to a host failed.
-    // `fileLogin` is the user's credentials file, if any: the login of every new visit
-    // and browse context unless the user has a Kerberos ticket by then.
+    // `fileLogin` is the user's credentials file, if any: the login of each new visit
+    // of a host in its scope (chooseLogin). A visit by address is of the host names
+    // that the program's lookups (`resolved`, if any) led to that address. Browse lists
+    // are read anonymously.
     explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
-                        std::shared_ptr<const SmbLogin> fileLogin = nullptr);
+                        std::shared_ptr<const SmbLogin> fileLogin = nullptr,
+                        std::shared_ptr<const ResolvedNames> resolved = nullptr);
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -47,13 +51,18 @@ public:
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
     // The address of `host` (a name or a dotted address), looked up once per session.
     std::optional<in_addr> addressOf(const std::string& host);
+    // A host to visit ahead: its address and its name as the scan shows it.
+    struct HostAhead {
+        in_addr address{};
+        std::string name;
+    };
     // Visits `hosts` before the scan gets to them: probes them all at once, each of
     // which must answer by `until`, starts the share list of each server that answers
     // (kept with its visit for the scan's visit() once it is in) and carries the lists
     // a moment: servers on the LAN that answer at once are done. Hosts visited already
     // are left out. False, with nothing done, when `until` leaves a probe too little
     // time: the hosts are for a later call.
-    bool visitAhead(const std::vector<in_addr>& hosts, std::chrono::steady_clock::time_point until);
+    bool visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until);
     // Carries the share lists under way ahead, a little of each in turn, until all are
     // in or `until` passes; whether any is still under way.
     bool carryLookAhead(std::chrono::steady_clock::time_point until);
@@ -75,9 +84,17 @@ public:
 private:
     struct Stay;
 
+    // The login for the host named `name` at `address`: credentials go only where the
+    // scan's own lookup of the name leads, never to an address that something else
+    // (an announcement) put beside the name.
+    std::shared_ptr<const SmbLogin> loginFor(const std::string& name, in_addr address);
+    // The login of the scan's visit of `host` (a name or a dotted address) at `address`.
+    std::shared_ptr<const SmbLogin> visitLogin(const std::string& host, in_addr address);
+
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
     std::shared_ptr<const SmbLogin> fileLogin_;
+    std::shared_ptr<const ResolvedNames> resolved_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.

@@ -1,5 +1,7 @@
 #include "platform/posix/smb2/Crypto.h"
 
+#include "platform/SecureZero.h"
+
 #include <nettle/arcfour.h>
 #include <nettle/cmac.h>
 #include <nettle/hmac.h>
@@ -14,6 +16,11 @@
 namespace platform::smb2 {
 
 struct Rc4::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The key stream's state gives the key away.
+    ~State() { secureZero(&context, sizeof context); }
     arcfour_ctx context{};
 };
 
@@ -23,6 +30,8 @@ Block16 md4(ByteView data) {
     md4_update(&context, data.size(), data.data());
     Block16 out{};
     md4_digest(&context, out.size(), out.data());
+    // Its input is a password.
+    secureZero(&context, sizeof context);
     return out;
 }
 
@@ -41,6 +50,7 @@ Block16 hmacMd5(ByteView key, Parts data) {
     for (const ByteView part : data) hmac_md5_update(&context, part.size(), part.data());
     Block16 out{};
     hmac_md5_digest(&context, out.size(), out.data());
+    secureZero(&context, sizeof context); // it holds the key
     return out;
 }
 
@@ -50,6 +60,7 @@ Digest32 hmacSha256(ByteView key, Parts data) {
     for (const ByteView part : data) hmac_sha256_update(&context, part.size(), part.data());
     Digest32 out{};
     hmac_sha256_digest(&context, out.size(), out.data());
+    secureZero(&context, sizeof context); // it holds the key
     return out;
 }
 
@@ -68,6 +79,7 @@ Block16 aes128Cmac(const Block16& key, Parts data) {
     for (const ByteView part : data) cmac_aes128_update(&context, part.size(), part.data());
     Block16 out{};
     cmac_aes128_digest(&context, out.size(), out.data());
+    secureZero(&context, sizeof context); // it holds the key
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/posix/smb2/NtlmCrypto.h"
 
+#include "platform/SecureZero.h"
+
 #include <algorithm>
 
 namespace platform::smb2 {
@@ -34,8 +36,10 @@ Block16 ntowfv2(ByteView password, ByteView user, ByteView domain) {
         upperUser[i] = static_cast<std::uint8_t>(c & 0xFF);
         upperUser[i + 1] = static_cast<std::uint8_t>(c >> 8);
     }
-    const Block16 ntHash = md4(password);
-    return hmacMd5(ntHash, {upperUser, domain});
+    Block16 ntHash = md4(password);
+    const Block16 responseKey = hmacMd5(ntHash, {upperUser, domain});
+    wipeBytes(ntHash);
+    return responseKey;
 }
 
 NtlmV2Response ntlmv2Response(const Block16& responseKey, const Challenge8& serverChallenge,

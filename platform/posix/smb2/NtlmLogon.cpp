@@ -4,6 +4,8 @@
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Utf16.h"
 
+#include "platform/SecureZero.h"
+
 #include <limits>
 #include <utility>
 
@@ -20,6 +22,12 @@ constexpr std::size_t kMaxField = std::numeric_limits<std::uint16_t>::max();
 
 NtlmLogon::NtlmLogon(Credentials credentials, const LogonRandomness& randomness, std::string targetName)
     : credentials_(std::move(credentials)), random_(randomness), targetName_(std::move(targetName)) {}
+
+NtlmLogon::~NtlmLogon() {
+    wipeSecret(credentials_.password);
+    wipeBytes(random_.exportedSessionKey);
+    wipeBytes(sessionKey_);
+}
 
 Bytes NtlmLogon::start() {
     negotiate_ = ntlmNegotiate(kOurFlags);
@@ -40,20 +48,24 @@ Outcome<Bytes> NtlmLogon::answer(ByteView serverToken) {
     if (!(challenge->flags & ntlmFlag::kExtendedSessionSecurity)) return Failure::FallBack;
 
     const std::optional<Bytes> user = utf16leFromUtf8(credentials_.user);
-    const std::optional<Bytes> password = utf16leFromUtf8(credentials_.password);
+    std::optional<Bytes> password = utf16leFromUtf8(credentials_.password);
     const std::optional<Bytes> domain = utf16leFromUtf8(credentials_.domain);
     const std::optional<Bytes> targetName = utf16leFromUtf8(targetName_);
+    Bytes noPassword;
+    const WipedOnExit passwordWiped(password ? *password : noPassword);
     if (!user || !password || !domain || user->size() > kMaxField || domain->size() > kMaxField)
         return Failure::LogonFailure;
     if (!targetName || targetName->size() > kMaxField) return Failure::ProtocolError;
-    const Block16 responseKey = ntowfv2(*password, *user, *domain);
+    Block16 responseKey = ntowfv2(*password, *user, *domain);
+    const WipedOnExit responseKeyWiped(responseKey);
 
     // With the server's timestamp the LM response is left empty and the messages carry a MIC.
     const bool withMic = challenge->timestamp.has_value();
     const Bytes targetInfo = clientTargetInfo(challenge->targetInfo, *targetName, withMic);
     const std::uint64_t time = withMic ? *challenge->timestamp : random_.time;
-    const NtlmV2Response response =
+    NtlmV2Response response =
         ntlmv2Response(responseKey, challenge->serverChallenge, random_.clientChallenge, time, targetInfo);
+    const WipedOnExit baseKeyWiped(response.sessionBaseKey);
     if (response.ntResponse.size() > kMaxField) return Failure::ProtocolError;
     const Bytes lmResponse = withMic ? Bytes(24, 0)
                                      : lmv2Response(responseKey, challenge->serverChallenge, random_.clientChallenge);

@@ -37,6 +37,10 @@ public:
     // `targetName` is the service logged on to, "cifs/" and the server's name as we reach
     // it; empty, the AUTHENTICATE names none.
     NtlmLogon(Credentials credentials, const LogonRandomness& randomness, std::string targetName);
+    // The password and the keys made from it are wiped when the logon goes.
+    ~NtlmLogon();
+    NtlmLogon(const NtlmLogon&) = delete;
+    NtlmLogon& operator=(const NtlmLogon&) = delete;
 
     bool anonymous() const { return credentials_.user.empty(); }
 

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 using platform::SetupRefused;
@@ -19,7 +24,9 @@ namespace {
 constexpr const char* kPassword = "s3cret=Pa55 word";
 
 std::string loginText(const SmbLogin& login) {
-    return login.user + "|" + login.password + "|" + login.domain;
+    std::string hosts;
+    for (const std::string& host : login.hosts) hosts += (hosts.empty() ? "" : ",") + host;
+    return login.user + "|" + login.password + "|" + login.domain + "|" + hosts;
 }
 
 // The message of the refusal `action` throws, or "" when it throws none.
@@ -42,15 +49,16 @@ std::string writeFile(const TempFolder& folder, const std::string& name, const s
 
 } // namespace
 
-TEST(CredentialsFile, ReadsSmbclientsAuthenticationFileFormat) {
+TEST(CredentialsFile, ReadsSmbclientsLinesAndTheHostsTheyAreFor) {
     const struct {
         const char* text;
         const char* login;
     } cases[] = {
-        {"username = alice\npassword = s3cret=Pa55 word\ndomain = OFFICE\n", "alice|s3cret=Pa55 word|OFFICE"},
-        {"username=alice\r\npassword=pw\r\n", "alice|pw|"},
-        {"# mine\n\n  username\t=  bob  \n", "bob||"},
-        {"domain = LAB\nusername = carol\npassword =\n", "carol||LAB"},
+        {"username = alice\npassword = s3cret=Pa55 word\ndomain = OFFICE\nhosts = VAULT\n",
+         "alice|s3cret=Pa55 word|OFFICE|VAULT"},
+        {"username=alice\r\npassword=pw\r\nhosts=VAULT, PC? ,FILE*\r\n", "alice|pw||VAULT,PC?,FILE*"},
+        {"# mine\n\n  username\t=  bob  \nhosts = *\n", "bob|||*"},
+        {"hosts = A\ndomain = LAB\nusername = carol\npassword =\nhosts = B,\n", "carol||LAB|A,B"},
     };
     for (const auto& c : cases) {
         const SmbLogin login = platform::parseCredentials(c.text);
@@ -64,11 +72,16 @@ TEST(CredentialsFile, ABrokenFileIsRefusedWithoutShowingItsValues) {
         std::string text;
         const char* says;
     } cases[] = {
-        {std::string("password = ") + kPassword + "\n", "no username"},
+        {std::string("password = ") + kPassword + "\nhosts = *\n", "no username"},
         {std::string("username = alice\npasword = ") + kPassword + "\n", "line 2 holds an unknown setting"},
         {std::string("username = alice\n") + kPassword + "\n", "line 2 holds an unknown setting"},
         {"username = alice\nhunter2\n", "line 2 is not NAME = VALUE"},
-        {"username =\n", "no username"},
+        {"username =\nhosts = *\n", "no username"},
+        // Credentials without a scope would go to every host that answers: the user
+        // must name the hosts, or say "*" in so many words.
+        {std::string("username = alice\npassword = ") + kPassword + "\n", "add one naming the hosts"},
+        {std::string("username = alice\npassword = ") + kPassword + "\n", "\"hosts = SERVER\""},
+        {std::string("username = alice\npassword = ") + kPassword + "\nhosts = , \n", "line 3 names no host"},
     };
     for (const auto& c : cases) {
         const std::string message = refusal([&] { platform::parseCredentials(c.text); });
@@ -77,53 +90,106 @@ TEST(CredentialsFile, ABrokenFileIsRefusedWithoutShowingItsValues) {
     }
 }
 
-TEST(CredentialsFile, AFileThatGroupOrOthersMayReadIsRefused) {
+TEST(CredentialsFile, OnlyAPlainFileOfTheUsersOwnThatNoOneElseMayReadIsTaken) {
     const TempFolder folder;
-    const std::string text = std::string("username = alice\npassword = ") + kPassword + "\n";
+    const std::string text = std::string("username = alice\npassword = ") + kPassword + "\nhosts = VAULT\n";
+    const auto plain = [&](mode_t mode) {
+        return [&, mode](const std::string& path) {
+            std::ofstream(path) << text;
+            ::chmod(path.c_str(), mode);
+        };
+    };
     const struct {
-        mode_t mode;
-        bool refused;
-    } cases[] = {{0600, false}, {0400, false}, {0700, false}, {0640, true}, {0604, true}, {0644, true}, {0660, true},
-                 {0620, false}};
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* says; // "" when the file is taken
+    } cases[] = {
+        {"0600", plain(0600), ""},
+        {"0400", plain(0400), ""},
+        {"0700", plain(0700), ""},
+        {"0620 (others may write, not read)", plain(0620), ""},
+        {"0640", plain(0640), " is readable by group or others (mode 0640)"},
+        {"0604", plain(0604), " is readable by group or others (mode 0604)"},
+        {"0644", plain(0644), " is readable by group or others (mode 0644); the password in it must be yours alone: chmod 600"},
+        // Opening a FIFO for reading waits for a writer: it must be refused at once.
+        {"FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, " is not a plain file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, " is not a plain file"},
+        {"missing", [](const std::string&) {}, " cannot be read"},
+        {"too large", [](const std::string& path) { std::ofstream(path) << std::string(70000, '#'); ::chmod(path.c_str(), 0600); },
+         " is too large"},
+        {"another user's",
+         [&](const std::string& path) {
+             plain(0600)(path);
+             // As root the file is given away; as anyone else a root-owned file serves.
+             if (::geteuid() == 0) {
+                 EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+             } else {
+                 std::filesystem::remove(path);
+                 std::filesystem::create_symlink("/etc/hostname", path);
+             }
+         },
+         " belongs to another user"},
+        {"no hosts line",
+         [&](const std::string& path) {
+             std::ofstream(path) << "username = alice\npassword = " << kPassword << "\n";
+             ::chmod(path.c_str(), 0600);
+         },
+         " is not usable: has no hosts line"},
+    };
     for (const auto& c : cases) {
-        const std::string path = writeFile(folder, "credentials", text, c.mode);
+        const std::string path = (folder.path() / "credentials").string();
+        c.make(path);
         const std::string message = refusal([&] { platform::readCredentialsFile(path); });
-        EXPECT_EQ(!message.empty(), c.refused) << std::oct << c.mode << ": " << message;
-        if (c.refused) {
-            EXPECT_NE(message.find(path + " is readable by group or others"), std::string::npos) << message;
-            EXPECT_NE(message.find("chmod 600 " + path), std::string::npos) << message;
+        if (*c.says == '\0') {
+            EXPECT_EQ(message, "") << c.name;
+            EXPECT_EQ(loginText(platform::readCredentialsFile(path)), std::string("alice|") + kPassword + "||VAULT");
+        } else {
+            EXPECT_NE(message.find("the credentials file " + path + c.says), std::string::npos)
+                << c.name << ": " << message;
         }
         EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
-        std::filesystem::remove(path);
+        std::filesystem::remove_all(path);
     }
-    EXPECT_EQ(loginText(platform::readCredentialsFile(writeFile(folder, "ok", text, 0600))),
-              std::string("alice|") + kPassword + "|");
-
-    const std::string missing = (folder.path() / "missing").string();
-    EXPECT_NE(refusal([&] { platform::readCredentialsFile(missing); }).find(missing + " cannot be read"), std::string::npos);
-    EXPECT_NE(refusal([&] { platform::readCredentialsFile(folder.path().string()); }).find("is not a plain file"),
-              std::string::npos);
-    const std::string huge = writeFile(folder, "huge", std::string(70000, '#'), 0600);
-    EXPECT_NE(refusal([&] { platform::readCredentialsFile(huge); }).find("too large"), std::string::npos);
-    const std::string broken = writeFile(folder, "broken", std::string("pasword = ") + kPassword, 0600);
-    const std::string message = refusal([&] { platform::readCredentialsFile(broken); });
-    EXPECT_NE(message.find(broken + " is not usable: line 1 holds an unknown setting"), std::string::npos) << message;
-    EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
 }
 
-TEST(UserLogin, TheTicketComesFirstThenTheFileThenAnonymous) {
-    const auto file = std::make_shared<const SmbLogin>(SmbLogin::Kind::Password, "alice", "pw", "LAB");
-    EXPECT_EQ(loginText(*platform::chooseLogin("alice@LAB.TEST", file)), "alice@LAB.TEST||");
-    EXPECT_EQ(platform::chooseLogin("alice@LAB.TEST", file)->kind, SmbLogin::Kind::Kerberos);
-    EXPECT_EQ(platform::chooseLogin(std::nullopt, file), file);
-    EXPECT_EQ(platform::chooseLogin(std::nullopt, nullptr)->kind, SmbLogin::Kind::Anonymous);
+TEST(UserLogin, AHostGetsTheFileInItsScopeElseTheTicketElseAnonymous) {
+    auto file = std::make_shared<SmbLogin>(SmbLogin::Kind::Password, "alice", "pw", "LAB");
+    file->hosts = {"VAULT", "PC?"};
+    const std::shared_ptr<const SmbLogin> scoped = file;
+    const std::optional<std::string> ticket = "alice@LAB.TEST";
+    const struct {
+        std::optional<std::string> principal;
+        std::shared_ptr<const SmbLogin> file;
+        const char* host;
+        SmbLogin::Kind kind;
+        const char* user;
+    } cases[] = {
+        {std::nullopt, scoped, "VAULT", SmbLogin::Kind::Password, "alice"},
+        {std::nullopt, scoped, "pc2", SmbLogin::Kind::Password, "alice"},
+        {std::nullopt, scoped, "ROGUE", SmbLogin::Kind::Anonymous, ""},
+        {std::nullopt, scoped, "", SmbLogin::Kind::Anonymous, ""},
+        {std::nullopt, nullptr, "VAULT", SmbLogin::Kind::Anonymous, ""},
+        // The file is the user's word for its hosts; the ticket serves the rest, and a
+        // host out of the file's scope never sees the file's password.
+        {ticket, scoped, "VAULT", SmbLogin::Kind::Password, "alice"},
+        {ticket, scoped, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+        {ticket, nullptr, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<const SmbLogin> login = platform::chooseLogin(c.principal, c.file, c.host);
+        EXPECT_EQ(login->kind, c.kind) << c.host;
+        EXPECT_EQ(login->user, c.user) << c.host;
+        if (c.kind != SmbLogin::Kind::Password) {
+            EXPECT_EQ(login->password, "") << c.host;
+        }
+    }
 }
 
 TEST(UserLogin, TheCommandLinesFileComesBeforeTheVariables) {
     const TempFolder folder;
-    const std::string mine = writeFile(folder, "mine", "username = mine\n", 0600);
-    const std::string variables = writeFile(folder, "variables", "username = variables\n", 0600);
-    const std::string open = writeFile(folder, "open", "username = open\n", 0644);
+    const std::string mine = writeFile(folder, "mine", "username = mine\nhosts = *\n", 0600);
+    const std::string variables = writeFile(folder, "variables", "username = variables\nhosts = *\n", 0600);
+    const std::string open = writeFile(folder, "open", "username = open\nhosts = *\n", 0644);
     ::unsetenv("VARNOLET_AUTH_FILE");
     EXPECT_EQ(platform::credentialsFileLogin(std::nullopt), nullptr);
     ::setenv("VARNOLET_AUTH_FILE", "", 1);
