@@ -1,9 +1,9 @@
-// The discovery sources against the fixture's servers (tests/discovery/fixture).
+// The discovery sources against the lab's servers announced by wsdd and avahi-daemon.
 #include "platform/discovery/HostNames.h"
 #include "platform/posix/discovery/AvahiSource.h"
 #include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "platform/posix/lookup/PosixHostLookup.h"
-#include "tests/discovery/FixtureHosts.h"
+#include "tests/lab/discovery/AnnouncedHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +31,24 @@ void expectSameHosts(std::vector<DiscoveredHost> found, std::vector<DiscoveredHo
     }
 }
 
-// `fixture exec --desktop` runs the tests on the client's D-Bus system bus, where an
-// Avahi daemon runs; plain `fixture exec` on none. (libdbus reads the bus address
+// `lab exec --desktop` runs the tests on the client's D-Bus system bus, where an Avahi
+// daemon runs; plain `lab exec` on none. (libdbus reads the bus address
 // once per process, so each way is a run of its own.)
 bool onDesktop() {
     const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     return bus && std::string_view(bus).find("/nonexistent/") == std::string_view::npos;
 }
 
-std::vector<DiscoveredHost> announcedBy(bool FixtureHost::*by) {
+std::vector<DiscoveredHost> announcedBy(bool AnnouncedHost::*by) {
     std::vector<DiscoveredHost> out;
-    for (const FixtureHost& h : fixtureHosts())
+    for (const AnnouncedHost& h : announcedHosts())
         if (h.*by) out.push_back(h.host);
     return out;
 }
 
 TEST(DiscoverySources, EachSourceFindsItsHosts) {
-    const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
-    const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
+    const std::vector<DiscoveredHost> wsd = announcedBy(&AnnouncedHost::wsdd);
+    const std::vector<DiscoveredHost> dnsSd = announcedBy(&AnnouncedHost::avahi);
     const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     sources->start();
     const DiscoveryResults& results = sources->results({});
@@ -61,8 +61,8 @@ TEST(DiscoverySources, EachSourceFindsItsHosts) {
 
 TEST(DiscoverySources, AWalkHeldUpBeforeOrDuringTheWindowLosesNoHost) {
     using Clock = std::chrono::steady_clock;
-    const std::vector<DiscoveredHost> wsd = announcedBy(&FixtureHost::wsdd);
-    const std::vector<DiscoveredHost> dnsSd = announcedBy(&FixtureHost::avahi);
+    const std::vector<DiscoveredHost> wsd = announcedBy(&AnnouncedHost::wsdd);
+    const std::vector<DiscoveredHost> dnsSd = announcedBy(&AnnouncedHost::avahi);
     struct Case {
         const char* name;
         std::chrono::milliseconds heldBefore; // the walk's own work before it needs the results
@@ -124,7 +124,7 @@ TEST(AvahiSource, FindsTheHostsThroughTheDaemonOrIsAbsent) {
     PollClient* clients[] = {avahi.get()};
     const DiscoveryClock::time_point now = DiscoveryClock::now();
     runPollLoop(clients, now + std::chrono::seconds(1), now + std::chrono::milliseconds(1200));
-    expectSameHosts(avahi->hosts(), announcedBy(&FixtureHost::avahi), false);
+    expectSameHosts(avahi->hosts(), announcedBy(&AnnouncedHost::avahi), false);
 }
 
 TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
@@ -136,12 +136,12 @@ TEST(HostLookup, NamesOfDiscoveredHostsResolve) {
         for (const DiscoveredHost& host : *found) learned->learn(host.name, host.address);
     PosixHostLookup afterWalk(learned);
     PosixHostLookup beforeAnyWalk;
-    for (const FixtureHost& h : fixtureHosts()) {
+    for (const AnnouncedHost& h : announcedHosts()) {
         EXPECT_EQ(afterWalk.lookup(h.host.name.c_str()), std::vector<Ipv4Address>{h.host.address}) << h.host.name;
-        // Without the walk, only a host that answers mDNS for NAME.local is found (there
-        // is no DNS and no NetBIOS here).
+        // Without the walk, only a host that answers mDNS for NAME.local or a NetBIOS name
+        // query is found (the lab has no DNS).
         const std::vector<Ipv4Address> expected =
-            h.avahi ? std::vector<Ipv4Address>{h.host.address} : std::vector<Ipv4Address>{};
+            h.avahi || h.netbios ? std::vector<Ipv4Address>{h.host.address} : std::vector<Ipv4Address>{};
         EXPECT_EQ(beforeAnyWalk.lookup(h.host.name.c_str()), expected) << h.host.name;
     }
     EXPECT_TRUE(beforeAnyWalk.lookup("nobody-here").empty());
