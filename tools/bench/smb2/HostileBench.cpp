@@ -1,5 +1,7 @@
-// Built as hostile_bench and run by tools/bench/hostile: what a server that streams
-// endless 255-unit names costs the client. Each attack runs with the fake SMB server
+// Built as hostile_bench and run by tools/bench/hostile: what a hostile server, or
+// someone on the way to it, costs the client: endless 255-unit names, a logon made a
+// guest's, a tampered signature, a stripped dialect, a bloated frame, names holding
+// control characters. Each attack runs with the fake SMB server
 // (tests/unit/smb2/FakeSmbServer) in one process and the client, a host visit that reads
 // the folders as the file search does, in another, so that the client's peak resident
 // size is its own. Prints, per attack, the read's outcome, its time, and the client's
@@ -27,17 +29,31 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAhead = 8;
 
+using fake::Misdeed;
+using platform::smb2::Command;
+
 struct Attack {
     const char* name;
     std::string folder; // read as the search does
-    int ahead;          // endless folders expected, and so read ahead, before it
+    int ahead = 0;      // endless folders expected, and so read ahead, before it
+    bool password = false;
+    std::uint16_t dialect = 0x0311;
+    Command command = Command::Negotiate;
+    int nth = 0;
+    Misdeed misdeed = Misdeed::None;
 };
 
 std::string endless(int i) { return "DOCS\\endless" + std::to_string(i) + "\\"; }
 
-fake::Options hostileServer() {
+fake::Options hostileServer(const Attack& attack) {
     fake::Options options;
-    options.dialect = 0x0311;
+    options.dialect = attack.dialect;
+    options.password = "secret";
+    options.misdeed = [attack](Command c, int n) {
+        return c == attack.command && n == attack.nth ? attack.misdeed : Misdeed::None;
+    };
+    options.shares["DOCS"]["odd"] = {{".", 0x10, 0, 0}, {"..", 0x10, 0, 0}, {"\x1b[31mred.txt", 0x80, 5, 0},
+                                     {"fake\nline.txt", 0x80, 5, 0}, {"cr\r.txt", 0x80, 5, 0}};
     options.shares["DOCS"][""] = {{".", 0x10, 0, 0}, {"..", 0x10, 0, 0}, {"a.txt", 0x80, 5, 0},
                                   {"b.txt", 0x80, 5, 0}, {"c.txt", 0x80, 5, 0}};
     for (int i = 0; i <= kAhead; ++i) {
@@ -51,7 +67,10 @@ fake::Options hostileServer() {
 [[noreturn]] void visit(std::uint16_t port, const Attack& attack, int report) {
     in_addr loopback{};
     loopback.s_addr = htonl(INADDR_LOOPBACK);
-    platform::HostVisit host(loopback, {platform::SmbAnswer::Answers, port, false});
+    const auto login = attack.password ? std::make_shared<platform::SmbLogin>(platform::SmbLogin::Kind::Password,
+                                                                              "alice", "secret", "OFFICE")
+                                       : nullptr;
+    platform::HostVisit host(loopback, {platform::SmbAnswer::Answers, port, false}, login);
     std::vector<std::string> ahead;
     for (int i = 1; i <= attack.ahead; ++i) ahead.push_back(endless(i));
     const Clock::time_point start = Clock::now();
@@ -87,7 +106,7 @@ Outcome run(const Attack& attack) {
     if (::pipe(ports.data()) != 0 || ::pipe(results.data()) != 0) std::exit(1);
     const pid_t server = ::fork();
     if (server == 0) {
-        const fake::Server fake(hostileServer());
+        const fake::Server fake(hostileServer(attack));
         const std::uint16_t port = fake.port();
         if (::write(ports[1], &port, sizeof port) != sizeof port) _exit(2);
         ::pause();
@@ -116,9 +135,20 @@ Outcome run(const Attack& attack) {
 
 int main() {
     const Attack attacks[] = {
-        {"baseline_small_folder", "DOCS\\", 0},
-        {"endless_names_one_folder", endless(0), 0},
-        {"endless_names_eight_folders_read_ahead", endless(0), kAhead},
+        {.name = "baseline_small_folder", .folder = "DOCS\\"},
+        {.name = "endless_names_one_folder", .folder = endless(0)},
+        {.name = "endless_names_eight_folders_read_ahead", .folder = endless(0), .ahead = kAhead},
+        {.name = "guest_flag_on_unsigned_final_logon", .folder = "DOCS\\", .password = true,
+         .command = Command::SessionSetup, .nth = 2, .misdeed = Misdeed::Guest},
+        {.name = "tampered_logon_signature", .folder = "DOCS\\", .password = true, .dialect = 0x0210,
+         .command = Command::SessionSetup, .nth = 2, .misdeed = Misdeed::BadSignature},
+        {.name = "dialect_stripped_from_negotiate", .folder = "DOCS\\", .password = true,
+         .command = Command::Negotiate, .nth = 1, .misdeed = Misdeed::StripDialect},
+        {.name = "tampered_directory_data", .folder = "DOCS\\", .password = true, .dialect = 0x0300,
+         .command = Command::QueryDirectory, .nth = 1, .misdeed = Misdeed::BadSignature},
+        {.name = "frame_announcing_16_mib", .folder = "DOCS\\", .command = Command::QueryDirectory, .nth = 1,
+         .misdeed = Misdeed::Bloat},
+        {.name = "control_characters_in_names", .folder = "DOCS\\odd\\"},
     };
     long baseline = 0;
     for (const Attack& attack : attacks) {
