@@ -5,6 +5,7 @@
 #include "platform/posix/smb/SmbFailureOf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -55,9 +56,14 @@ struct SmbSession::Stay {
 };
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
-                       std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved)
+                       std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved,
+                       std::shared_ptr<AskedLogins> asked)
     : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
-      resolved_(std::move(resolved)) {}
+      resolved_(std::move(resolved)), asked_(std::move(asked)) {}
+
+void SmbSession::newScan() {
+    if (asked_) asked_->newScan();
+}
 
 int SmbSession::noteFailure(const std::string& host, int error) {
     if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
@@ -89,6 +95,8 @@ std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
 }
 
 std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in_addr address) {
+    if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
+        return taken;
     std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, name);
     if (login->kind != SmbLogin::Kind::Password) return login;
     const std::optional<in_addr> own = addressOf(name);
@@ -97,6 +105,8 @@ std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in
 }
 
 std::shared_ptr<const SmbLogin> SmbSession::visitLogin(const std::string& host, in_addr address) {
+    if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
+        return taken;
     const std::optional<std::string> principal = kerberosPrincipal();
     std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, host);
     if (login->kind == SmbLogin::Kind::Password || !resolved_) return login;
@@ -129,6 +139,49 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // A visit of another host that nothing else keeps going ends here.
     recent_ = visit;
     return visit;
+}
+
+std::string SmbSession::nameOf(const std::string& host, in_addr address) const {
+    if (!resolved_) return host;
+    Ipv4Address key;
+    std::memcpy(key.data(), &address.s_addr, key.size());
+    const std::vector<std::string>& names = resolved_->namesOf(key);
+    return names.empty() ? host : names.front();
+}
+
+std::shared_ptr<HostVisit> SmbSession::revisit(in_addr address, std::shared_ptr<const SmbLogin> login) {
+    // The visit that was refused goes first: a server sees no more connections of ours
+    // than a visit keeps.
+    if (recent_ && recent_->address().s_addr == address.s_addr) recent_.reset();
+    visits_.erase(address.s_addr);
+    auto visit = std::make_shared<HostVisit>(address, probeSmbServer(address, kProbeWaits), std::move(login));
+    visits_[address.s_addr] = visit;
+    recent_ = visit;
+    return visit;
+}
+
+int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& visit,
+                           std::vector<SmbEntry>& entries) {
+    int error = visit->listShares(entries);
+    const bool refused = error == EACCES || error == EPERM;
+    if (!refused || !asked_) return error;
+    // Only a logon of ours is the user's to replace: credentials the user gave
+    // beforehand, and a ticket, are what the user meant for this host.
+    const SmbLogin* login = visit->login();
+    const bool ours = !login || login->kind == SmbLogin::Kind::Anonymous ||
+                      login == asked_->takenBy(visit->addressText()).get();
+    if (!ours) return error;
+    const in_addr address = visit->address();
+    const LoginQuestion question{nameOf(host, address), visit->addressText(), false};
+    asked_->logIn(question, [&](const std::shared_ptr<const SmbLogin>& typed) {
+        visit.reset();
+        visit = revisit(address, typed);
+        entries.clear();
+        error = visit->listShares(entries);
+        if (error == 0) return AskedLogins::Attempt::Taken;
+        return error == EACCES || error == EPERM ? AskedLogins::Attempt::Refused : AskedLogins::Attempt::Failed;
+    });
+    return error;
 }
 
 bool SmbSession::visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until) {
