@@ -16,6 +16,9 @@ struct LoginQuestion {
     std::string address;
     // The login typed for this host just before was refused.
     bool refused = false;
+    // The user name and domain typed then, to begin with.
+    std::string user;
+    std::string domain;
 };
 
 struct LoginAnswer {

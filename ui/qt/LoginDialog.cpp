@@ -21,7 +21,7 @@ LoginDialog::LoginDialog(const platform::LoginQuestion& question)
       everyHost_(QStringLiteral("For every host of this scan")),
       logIn_(buttons_.addButton(QStringLiteral("Log in"), QDialogButtonBox::AcceptRole)),
       skip_(buttons_.addButton(QStringLiteral("Skip"), QDialogButtonBox::RejectRole)),
-      skipAll_(buttons_.addButton(QStringLiteral("Skip all"), QDialogButtonBox::DestructiveRole)) {
+      skipAll_(buttons_.addButton(QStringLiteral("Skip all"), QDialogButtonBox::RejectRole)) {
     const QString host = hostLine(question);
     setWindowTitle(QStringLiteral("Log in to %1").arg(host));
     layout_.setSizeConstraint(QLayout::SetFixedSize);
@@ -33,7 +33,11 @@ LoginDialog::LoginDialog(const platform::LoginQuestion& question)
                          : QStringLiteral("%1 lets no guests in.\nLog in to see its shares.").arg(host));
     layout_.addWidget(&message_);
 
+    user_.setText(QString::fromStdString(question.user));
+    domain_.setText(QString::fromStdString(question.domain));
     password_.setEchoMode(QLineEdit::Password);
+    // Room for a long password or domain name without scrolling.
+    user_.setMinimumWidth(user_.fontMetrics().averageCharWidth() * 32);
     fields_.addRow(QStringLiteral("&User name:"), &user_);
     fields_.addRow(QStringLiteral("&Domain:"), &domain_);
     fields_.addRow(QStringLiteral("&Password:"), &password_);
@@ -57,7 +61,7 @@ LoginDialog::LoginDialog(const platform::LoginQuestion& question)
         choice_ = Choice::SkipAll;
         reject();
     });
-    user_.setFocus();
+    (question.user.empty() ? user_ : password_).setFocus();
 
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();

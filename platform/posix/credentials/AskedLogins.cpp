@@ -60,6 +60,8 @@ bool AskedLogins::ask(LoginQuestion& question, const Try& attempt) {
             return true;
         }
         question.refused = true;
+        question.user = login->user;
+        question.domain = login->domain;
     }
     return false;
 }

@@ -172,7 +172,7 @@ int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& 
                       login == asked_->takenBy(visit->addressText()).get();
     if (!ours) return error;
     const in_addr address = visit->address();
-    const LoginQuestion question{nameOf(host, address), visit->addressText(), false};
+    const LoginQuestion question{nameOf(host, address), visit->addressText(), false, "", ""};
     asked_->logIn(question, [&](const std::shared_ptr<const SmbLogin>& typed) {
         visit.reset();
         visit = revisit(address, typed);

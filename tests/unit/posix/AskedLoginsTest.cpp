@@ -79,7 +79,7 @@ struct Fixture {
     Hosts hosts;
 
     bool refuse(const std::string& name, const std::string& address) {
-        return asked.logIn({name, address, false}, hosts.at(address));
+        return asked.logIn({name, address, false, "", ""}, hosts.at(address));
     }
 };
 
@@ -118,7 +118,13 @@ TEST(AskedLogins, AWrongPasswordAsksAgainThreeAsksAtMost) {
     EXPECT_EQ(f.hosts.tried, (std::vector<std::string>{"198.18.0.14 a", "198.18.0.14 b", "198.18.0.14 c"}));
     ASSERT_EQ(f.user->asked.size(), 3u);
     EXPECT_FALSE(f.user->asked[0].refused);
-    EXPECT_TRUE(f.user->asked[1].refused && f.user->asked[2].refused);
+    EXPECT_TRUE(f.user->asked[0].user.empty());
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_TRUE(f.user->asked[i].refused);
+        // The user name and domain come back for the next try; the password does not.
+        EXPECT_EQ(f.user->asked[i].user, "alice");
+        EXPECT_EQ(f.user->asked[i].domain, "OFFICE");
+    }
     EXPECT_FALSE(f.asked.takenBy("198.18.0.14"));
     EXPECT_TRUE(f.keyring->kept.empty()) << "a refused password is not remembered";
     // Given up for this scan; the next scan asks again, and the second try may serve.
@@ -180,14 +186,14 @@ TEST(AskedLogins, ALoginForEveryHostIsTriedOnTheOthersOfThisScanOnlyAndRemembere
 TEST(AskedLogins, WithoutAPromptNobodyIsAskedAndAFailureOtherThanARefusalEndsTheAsking) {
     Hosts hosts;
     AskedLogins silent(nullptr, nullptr);
-    EXPECT_FALSE(silent.logIn({"VAULT", "198.18.0.14", false}, hosts.at("198.18.0.14")));
+    EXPECT_FALSE(silent.logIn({"VAULT", "198.18.0.14", false, "", ""}, hosts.at("198.18.0.14")));
     EXPECT_TRUE(hosts.tried.empty());
 
     auto user = std::make_shared<ScriptedUser>();
     user->script = {typed("x"), typed("vault")};
     AskedLogins asked(user, nullptr);
     int tries = 0;
-    EXPECT_FALSE(asked.logIn({"VAULT", "198.18.0.14", false}, [&](const std::shared_ptr<const SmbLogin>&) {
+    EXPECT_FALSE(asked.logIn({"VAULT", "198.18.0.14", false, "", ""}, [&](const std::shared_ptr<const SmbLogin>&) {
         ++tries;
         return AskedLogins::Attempt::Failed;
     }));

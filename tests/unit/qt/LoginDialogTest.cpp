@@ -37,11 +37,16 @@ private:
     QTimer timer_;
 };
 
-TEST(QtLoginDialog, ShowsTheHostAsPlainTextAndMasksThePassword) {
+TEST(QtLoginDialog, ShowsTheHostAsPlainTextMasksThePasswordAndBeginsWithWhatWasTypedBefore) {
     QtHarness h(false);
-    const platform::LoginQuestion cases[] = {{"VAULT", "198.18.0.14", false}, {"<b>V</b>", "198.18.0.14", true}};
+    const platform::LoginQuestion cases[] = {{"VAULT", "198.18.0.14", false, "", ""},
+                                             {"<b>V</b>", "198.18.0.14", true, "alice", "OFFICE"}};
     for (const platform::LoginQuestion& question : cases) {
         ui::LoginDialog dialog(question);
+        EXPECT_EQ(dialog.user().text().toStdString(), question.user);
+        EXPECT_EQ(dialog.domain().text().toStdString(), question.domain);
+        EXPECT_TRUE(dialog.password().text().isEmpty());
+        EXPECT_EQ(dialog.focusWidget(), question.user.empty() ? &dialog.user() : &dialog.password());
         EXPECT_EQ(dialog.message().textFormat(), Qt::PlainText);
         const QString text = dialog.message().text();
         EXPECT_TRUE(text.contains(QString::fromStdString(question.host) + " (198.18.0.14)")) << text.toStdString();
@@ -68,7 +73,7 @@ TEST(QtLoginDialog, EachWayOfAnsweringGivesItsChoiceAndTheFieldsOnlyToLogIn) {
         {"Skip all", [](ui::LoginDialog& d) { d.skipAll().click(); }, Choice::SkipAll},
     };
     for (const Case& c : cases) {
-        ui::LoginDialog dialog({"VAULT", "198.18.0.14", false});
+        ui::LoginDialog dialog({"VAULT", "198.18.0.14", false, "", ""});
         DialogAnswerer answerer([&](ui::LoginDialog& d) {
             QTest::keyClicks(&d.user(), "alice");
             QTest::keyClicks(&d.domain(), "OFFICE");
@@ -103,7 +108,7 @@ TEST(QtLoginDialog, ThePromptAsksModallyAndLeavesNoDialogBehind) {
         EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
         d.skipAll().click();
     });
-    EXPECT_EQ(prompt.ask({"VAULT", "198.18.0.14", false}).choice, Choice::SkipAll);
+    EXPECT_EQ(prompt.ask({"VAULT", "198.18.0.14", false, "", ""}).choice, Choice::SkipAll);
     EXPECT_EQ(answerer.shown, 1);
     for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<ui::LoginDialog*>(window), nullptr);
 }
