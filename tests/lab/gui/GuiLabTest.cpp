@@ -2,10 +2,14 @@
 // services, against the lab's Samba servers, driven by real mouse clicks.
 #include "app/TForm1.h"
 #include "platform/PlatformServices.h"
+#include "platform/posix/credentials/CredentialsFile.h"
+#include "ui/LoginPromptFactory.h"
+#include "ui/qt/LoginDialog.h"
 #include "ui/qt/QtApplication.h"
 #include "ui/qt/ResultListView.h"
 #include "tests/lab/LabHosts.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -14,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,11 +30,11 @@
 namespace {
 
 struct GuiScan {
-    GuiScan() {
+    explicit GuiScan(const platform::PlatformSetup& setup = {}) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         app = std::make_unique<ui::QtApplication>(argc, argv);
         app->setTitle("Varnolet");
-        services = platform::makePlatformServices();
+        services = platform::makePlatformServices(setup);
         form = std::make_unique<TForm1>(*app, services);
         Form1 = form.get();
         form->FormCreate(*form);
@@ -137,6 +144,100 @@ TEST(GuiLab, ASecondClickDuringTheHostLoopStopsTheScan) {
     EXPECT_EQ(g.form->Label1.caption(), g.form->LangText[8]);
     EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]);
     EXPECT_TRUE(g.form->Button2.enabled());
+}
+
+// Answers each login dialog that opens while it lives, from a timer (the dialog runs
+// its own event loop): the nth with the nth of `answers`, any after the last with the
+// last. Keeps the questions asked.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::vector<std::function<void(ui::LoginDialog&)>> answers)
+        : answers_(std::move(answers)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<ui::LoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            asked.push_back(dialog->message().text().toStdString());
+            answers_[std::min(asked.size(), answers_.size()) - 1](*dialog);
+        });
+        timer_.start(10);
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::vector<std::function<void(ui::LoginDialog&)>> answers_;
+    QTimer timer_;
+};
+
+// Types the login over what the dialog begins with and clicks Log in; with `screenshot`, the dialog as it stands then
+// goes to that file.
+std::function<void(ui::LoginDialog&)> logIn(const std::string& user, const std::string& password,
+                                            const std::string& domain, const char* screenshot = nullptr) {
+    return [=](ui::LoginDialog& dialog) {
+        dialog.user().clear();
+        dialog.domain().clear();
+        QTest::keyClicks(&dialog.user(), QString::fromStdString(user));
+        QTest::keyClicks(&dialog.domain(), QString::fromStdString(domain));
+        QTest::keyClicks(&dialog.password(), QString::fromStdString(password));
+        if (screenshot) {
+            EXPECT_TRUE(dialog.grab().save(screenshot));
+        }
+        QTest::mouseClick(&dialog.logIn(), Qt::LeftButton);
+    };
+}
+
+void skip(ui::LoginDialog& dialog) { QTest::mouseClick(&dialog.skip(), Qt::LeftButton); }
+
+// The login servers of the office network (VAULT) let in the lab's user alone: the
+// window asks for a login when the scan gets to one, lists its shares once the user
+// logs in, and leaves it out after three wrong passwords or a skip. No other server
+// asks.
+TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
+    const std::vector<lab::Host> logins = lab::hosts(VARNOLET_LAB_DIR, {"login"});
+    ASSERT_EQ(logins.size(), 1u);
+    const lab::Host& vault = logins.front();
+    const char* state = std::getenv("VNLAB_STATE");
+    ASSERT_NE(state, nullptr);
+    std::string folder = vault.name;
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const platform::SmbLogin user = platform::readCredentialsFile(std::string(state) + "/" + folder + "/user.auth");
+
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(ui::LoginDialog&)>> answers;
+        std::size_t asks;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"log in", {logIn(user.user, user.password, user.domain, "screenshot-login.png")}, 1, true},
+        {"a wrong password, then the right one",
+         {logIn(user.user, user.password + "x", user.domain),
+          logIn(user.user, user.password, user.domain, "screenshot-login-again.png")},
+         2, true},
+        {"three wrong passwords", {logIn(user.user, user.password + "x", user.domain)}, 3, false},
+        {"skip", {skip}, 1, false},
+    };
+    for (const Case& c : cases) {
+        platform::PlatformSetup setup;
+        setup.loginPrompt = ui::makeLoginPrompt();
+        GuiScan g(setup);
+        g.click(g.form->ChDisk);
+        DialogAnswerer answerer(c.answers);
+        g.click(g.form->Button1);
+        g.app->processMessages();
+
+        EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]) << c.name;
+        ASSERT_EQ(answerer.asked.size(), c.asks) << c.name;
+        const std::string shown = vault.name + " (" + vault.address + ")";
+        EXPECT_NE(answerer.asked.front().find(shown), std::string::npos) << c.name << ": " << answerer.asked.front();
+        if (c.asks > 1) {
+            EXPECT_NE(answerer.asked.back().find("did not accept"), std::string::npos) << c.name;
+        }
+        std::set<std::string> rows;
+        for (std::size_t i = 0; i < g.form->ResList.count(); ++i) rows.emplace(g.form->ResList.item(i));
+        const std::string docs = "\\\\" + vault.name + "\\DOCS";
+        EXPECT_EQ(rows.contains(docs), c.listed) << c.name;
+        EXPECT_EQ(rows.contains("\\\\" + vault.name + "\\PUBLIC"), c.listed) << c.name;
+    }
 }
 
 // CL-BIG's network: BIG's share holds about.txt and flat, a folder of 100,000 files,
