@@ -50,7 +50,7 @@ bool applySettings(const SmbLibrary& smb, SMBCCTX* context, SmbProtocols protoco
                : smb.setOptionProtocols(context, smbLowestProtocol(credentials), "SMB3");
 }
 
-SmbCredentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
+SmbCredentials credentialKindOf(const std::shared_ptr<const SmbLogin>& login) {
     return login && login->kind != SmbLogin::Kind::Anonymous ? SmbCredentials::Given : SmbCredentials::None;
 }
 
@@ -107,7 +107,7 @@ SMBCCTX* setUpContext(const SmbLibrary& smb, SmbProtocols protocols, std::uint16
     // The library's own messages must never mix with a program's results on stdout.
     smb.setOptionDebugToStderr(context, 1);
     smb.setDebug(context, 0);
-    if (!smb.initContext(context) || !applySettings(smb, context, protocols, credentialsOf(login))) {
+    if (!smb.initContext(context) || !applySettings(smb, context, protocols, credentialKindOf(login))) {
         smb.freeContext(context, 1);
         return nullptr;
     }
@@ -141,7 +141,7 @@ void SmbContext::closeConnections() {
 }
 
 SMBCFILE* SmbContext::open(const std::string& url) {
-    if (!applySettings(smb_, context_, protocols_, credentialsOf(login_))) {
+    if (!applySettings(smb_, context_, protocols_, credentialKindOf(login_))) {
         errno = EINVAL;
         return nullptr;
     }
