@@ -73,15 +73,18 @@ platform::LoginAnswer LoginDialog::ask() {
     exec();
     platform::LoginAnswer answer;
     answer.choice = choice_;
+    QString typed = password_.text();
+    // The field lets go of its text: `typed` then holds the only copy, wiped in place.
+    password_.clear();
     if (choice_ == platform::LoginAnswer::Choice::LogIn) {
-        QByteArray password = password_.text().toUtf8();
+        QByteArray password = typed.toUtf8();
         answer.login = platform::SmbLogin(platform::SmbLogin::Kind::Password, user_.text().toStdString(),
                                           password.toStdString(), domain_.text().toStdString());
         platform::secureZero(password.data(), static_cast<std::size_t>(password.size()));
         answer.remember = remember_.isChecked();
         answer.everyHost = everyHost_.isChecked();
     }
-    password_.clear();
+    platform::secureZero(typed.data(), static_cast<std::size_t>(typed.size()) * sizeof(QChar));
     return answer;
 }
 
