@@ -52,6 +52,9 @@ public:
     const std::string& addressText() const { return addressText_; }
     // How the host's SMB server has answered so far.
     SmbAnswer answer() const { return answer_.answer; }
+    // What the probe that began the visit found, without its connection: another visit
+    // of the host at once needs no probe of its own.
+    SmbProbe probed() const { return {answer_.answer, answer_.port, answer_.sessionService}; }
     // How the visit logs in; null: anonymously.
     const SmbLogin* login() const { return login_.get(); }
 

@@ -149,15 +149,19 @@ std::string SmbSession::nameOf(const std::string& host, in_addr address) const {
     return names.empty() ? host : names.front();
 }
 
-std::shared_ptr<HostVisit> SmbSession::revisit(in_addr address, std::shared_ptr<const SmbLogin> login) {
+std::shared_ptr<HostVisit> SmbSession::revisit(std::shared_ptr<HostVisit>& visit,
+                                               std::shared_ptr<const SmbLogin> login) {
+    const in_addr address = visit->address();
+    SmbProbe probed = visit->probed();
     // The visit that was refused goes first: a server sees no more connections of ours
     // than a visit keeps.
-    if (recent_ && recent_->address().s_addr == address.s_addr) recent_.reset();
+    if (recent_ == visit) recent_.reset();
     visits_.erase(address.s_addr);
-    auto visit = std::make_shared<HostVisit>(address, probeSmbServer(address, kProbeWaits), std::move(login));
-    visits_[address.s_addr] = visit;
-    recent_ = visit;
-    return visit;
+    visit.reset();
+    auto again = std::make_shared<HostVisit>(address, std::move(probed), std::move(login));
+    visits_[address.s_addr] = again;
+    recent_ = again;
+    return again;
 }
 
 int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& visit,
@@ -171,11 +175,9 @@ int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& 
     const bool ours = !login || login->kind == SmbLogin::Kind::Anonymous ||
                       login == asked_->takenBy(visit->addressText()).get();
     if (!ours) return error;
-    const in_addr address = visit->address();
-    const LoginQuestion question{nameOf(host, address), visit->addressText(), false, "", ""};
+    const LoginQuestion question{nameOf(host, visit->address()), visit->addressText(), false, "", ""};
     asked_->logIn(question, [&](const std::shared_ptr<const SmbLogin>& typed) {
-        visit.reset();
-        visit = revisit(address, typed);
+        visit = revisit(visit, typed);
         entries.clear();
         error = visit->listShares(entries);
         if (error == 0) return AskedLogins::Attempt::Taken;

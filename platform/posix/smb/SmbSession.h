@@ -104,8 +104,8 @@ private:
 
     // The names the scan's lookups gave the host at `address`: its first, else `host`.
     std::string nameOf(const std::string& host, in_addr address) const;
-    // A new visit of `address` with `login`, in place of the one under way.
-    std::shared_ptr<HostVisit> revisit(in_addr address, std::shared_ptr<const SmbLogin> login);
+    // A new visit of the host of `visit` with `login`, in place of `visit`, which goes.
+    std::shared_ptr<HostVisit> revisit(std::shared_ptr<HostVisit>& visit, std::shared_ptr<const SmbLogin> login);
 
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
