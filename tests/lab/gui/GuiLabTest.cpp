@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <string>
@@ -187,10 +191,60 @@ std::function<void(ui::LoginDialog&)> logIn(const std::string& user, const std::
 
 void skip(ui::LoginDialog& dialog) { QTest::mouseClick(&dialog.skip(), Qt::LeftButton); }
 
-// The login servers of the office network (VAULT) let in the lab's user alone: the
-// window asks for a login when the scan gets to one, lists its shares once the user
-// logs in, and leaves it out after three wrong passwords or a skip. No other server
-// asks.
+// The logon attempts that the servers with the trait auth-audit recorded in their logs
+// (Samba's authentication audit): the user names each has seen since the mark, one per
+// attempt. Anonymous logons name no user and are left out.
+class AuditLogs {
+public:
+    explicit AuditLogs(std::string state) : state_(std::move(state)) {
+        for (const lab::Host& host : lab::hosts(VARNOLET_LAB_DIR))
+            if (("," + host.traits + ",").find(",auth-audit,") != std::string::npos) hosts_.push_back(host.name);
+        mark();
+    }
+    void mark() {
+        marks_.clear();
+        for (const std::string& host : hosts_)
+            for (const std::filesystem::path& log : logsOf(host)) marks_[log] = std::filesystem::file_size(log);
+    }
+    std::map<std::string, std::vector<std::string>> usersSince() const {
+        static const std::regex auth(R"(Auth: \[[^\]]*\] user \[[^\]]*\]\\\[([^\]]*)\])");
+        std::map<std::string, std::vector<std::string>> seen;
+        for (const std::string& host : hosts_) {
+            std::vector<std::string>& users = seen[host];
+            for (const std::filesystem::path& log : logsOf(host)) {
+                std::ifstream in(log, std::ios::binary);
+                const auto mark = marks_.find(log);
+                in.seekg(mark == marks_.end() ? 0 : static_cast<std::streamoff>(mark->second));
+                std::smatch match;
+                for (std::string line; std::getline(in, line);)
+                    if (std::regex_search(line, match, auth) && match[1].length() > 0) users.push_back(match[1]);
+            }
+        }
+        return seen;
+    }
+
+private:
+    std::vector<std::filesystem::path> logsOf(const std::string& host) const {
+        std::string folder = host;
+        for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<std::filesystem::path> logs;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(state_ + "/" + folder + "/log", missing))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("log.", 0) == 0)
+                logs.push_back(entry.path());
+        return logs;
+    }
+
+    std::string state_;
+    std::vector<std::string> hosts_;
+    std::map<std::filesystem::path, std::uintmax_t> marks_;
+};
+
+// A login server (VAULT in the office network, KEEP in the scope network) lets in the
+// lab's user alone: the window asks for a login when the scan gets to it, lists its
+// shares once the user logs in, and leaves it out after three wrong passwords or a skip.
+// No other server asks. Where the servers record logon attempts (the scope network),
+// each password typed reaches the login server once and no other server at all.
 TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
     const std::vector<lab::Host> logins = lab::hosts(VARNOLET_LAB_DIR, {"login"});
     ASSERT_EQ(logins.size(), 1u);
@@ -200,21 +254,23 @@ TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
     std::string folder = vault.name;
     for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const platform::SmbLogin user = platform::readCredentialsFile(std::string(state) + "/" + folder + "/user.auth");
+    AuditLogs audit(state);
 
     struct Case {
         const char* name;
         std::vector<std::function<void(ui::LoginDialog&)>> answers;
         std::size_t asks;
+        std::size_t passwordsTyped;
         bool listed;
     };
     const Case cases[] = {
-        {"log in", {logIn(user.user, user.password, user.domain, "screenshot-login.png")}, 1, true},
+        {"log in", {logIn(user.user, user.password, user.domain, "screenshot-login.png")}, 1, 1, true},
         {"a wrong password, then the right one",
          {logIn(user.user, user.password + "x", user.domain),
           logIn(user.user, user.password, user.domain, "screenshot-login-again.png")},
-         2, true},
-        {"three wrong passwords", {logIn(user.user, user.password + "x", user.domain)}, 3, false},
-        {"skip", {skip}, 1, false},
+         2, 2, true},
+        {"three wrong passwords", {logIn(user.user, user.password + "x", user.domain)}, 3, 3, false},
+        {"skip", {skip}, 1, 0, false},
     };
     for (const Case& c : cases) {
         platform::PlatformSetup setup;
@@ -222,8 +278,12 @@ TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
         GuiScan g(setup);
         g.click(g.form->ChDisk);
         DialogAnswerer answerer(c.answers);
+        audit.mark();
         g.click(g.form->Button1);
         g.app->processMessages();
+        for (const auto& [host, users] : audit.usersSince())
+            EXPECT_EQ(users, std::vector<std::string>(host == vault.name ? c.passwordsTyped : 0, user.user))
+                << c.name << ": the user names " << host << " saw";
 
         EXPECT_EQ(g.form->Button1.caption(), g.form->LangText[1]) << c.name;
         ASSERT_EQ(answerer.asked.size(), c.asks) << c.name;
