@@ -21,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 // A keyring that missed its bound is left alone this long: a scan that meets a hung
 // keyring waits for it once, not at every host.
 constexpr std::chrono::seconds kRestAfterSilence{60};
+// The keyring's list of SMB items serves this long: a scan asks about each host several
+// times (its lookup, the look-ahead, the visit) and about most hosts in vain. An item
+// that another program keeps meanwhile counts from the next listing.
+constexpr std::chrono::seconds kListingLife{5};
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -46,6 +50,13 @@ struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using Error = std::unique_ptr<GError, ErrorFree>;
+
+// Runs what is due on `context` without waiting: D-Bus proxies that went away let go of
+// their signal subscriptions there. Bounded, should a stream of signals keep coming.
+void settle(GMainContext* context) {
+    for (int i = 0; i < 64 && g_main_context_iteration(context, FALSE); ++i) {
+    }
+}
 
 // Whether the session bus can be found without GLib starting one: with no address it
 // would launch a bus daemon of its own.
@@ -79,22 +90,6 @@ std::unique_ptr<GHashTable, TableUnref> tableOf(const KeyringAttributes& attribu
     return table;
 }
 
-} // namespace
-
-struct SecretServiceKeyring::Connection {
-    explicit Connection(std::chrono::milliseconds b) : bound(b) {}
-    std::chrono::milliseconds bound;
-    // The keyring's calls run on a main context of their own: the window's event loop
-    // does not run while the scan waits for the keyring.
-    std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
-    GObjectPtr<SecretService> service;
-    Clock::time_point restUntil{};
-
-    bool ready() const { return Clock::now() >= restUntil && sessionBusNamed(); }
-};
-
-namespace {
-
 // One conversation with the keyring (a find or a remember): its calls run one after the
 // other on the connection's context and are cancelled together when the bound passes.
 class Exchange {
@@ -112,6 +107,7 @@ public:
     Exchange& operator=(const Exchange&) = delete;
     ~Exchange() {
         timer_.reset();
+        settle(context_);
         g_main_context_pop_thread_default(context_);
     }
 
@@ -145,6 +141,77 @@ private:
 
 } // namespace
 
+struct SecretServiceKeyring::Connection {
+    explicit Connection(std::chrono::milliseconds b) : bound(b) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        g_main_context_push_thread_default(context.get());
+        forget();
+        settle(context.get());
+        g_main_context_pop_thread_default(context.get());
+    }
+    // The service, opened on first use; null when none answers.
+    SecretService* open(Exchange& exchange) {
+        if (service) return service.get();
+        GObjectPtr<GAsyncResult> opened =
+            exchange.run([](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancel, done, data);
+            });
+        GError* failure = nullptr;
+        service.reset(secret_service_open_finish(opened.get(), &failure));
+        const Error error(failure);
+        return service.get();
+    }
+    // Lists the keyring's unlocked SMB items; false when the keyring did not answer.
+    bool list(Exchange& exchange) {
+        const KeyringAttributes smb{{"protocol", "smb"}};
+        const std::unique_ptr<GHashTable, TableUnref> query = tableOf(smb);
+        GObjectPtr<GAsyncResult> searched =
+            exchange.run([&](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+                secret_service_search(service.get(), SECRET_SCHEMA_COMPAT_NETWORK, query.get(), SECRET_SEARCH_ALL,
+                                      cancel, done, data);
+            });
+        GError* failure = nullptr;
+        GList* found = secret_service_search_finish(service.get(), searched.get(), &failure);
+        const Error error(failure);
+        forgetListing();
+        for (GList* link = found; link; link = link->next) items.emplace_back(static_cast<SecretItem*>(link->data));
+        g_list_free(found);
+        if (error) return false;
+        // A locked item's secret would need the user to unlock the keyring.
+        std::erase_if(items, [](const GObjectPtr<SecretItem>& item) { return secret_item_get_locked(item.get()); });
+        listed.reserve(items.size());
+        for (const GObjectPtr<SecretItem>& item : items)
+            listed.push_back({attributesOf(item.get()), secret_item_get_modified(item.get())});
+        listedAt = Clock::now();
+        return true;
+    }
+    // Drops the service and its listing: the keyring is looked for afresh next time.
+    void forget() {
+        forgetListing();
+        service.reset();
+    }
+    void forgetListing() {
+        items.clear();
+        listed.clear();
+        listedAt.reset();
+    }
+    bool ready() const { return Clock::now() >= restUntil && sessionBusNamed(); }
+    bool listingFresh() const { return listedAt && Clock::now() - *listedAt < kListingLife; }
+
+    std::chrono::milliseconds bound;
+    // The keyring's calls run on a main context of their own: the window's event loop
+    // does not run while the scan waits for the keyring.
+    std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
+    GObjectPtr<SecretService> service;
+    Clock::time_point restUntil{};
+    // The unlocked SMB items as last listed, and what each says (no secret).
+    std::vector<GObjectPtr<SecretItem>> items;
+    std::vector<NetworkPasswordItem> listed;
+    std::optional<Clock::time_point> listedAt;
+};
+
 SecretServiceKeyring::SecretServiceKeyring(std::chrono::milliseconds bound)
     : connection_(std::make_unique<Connection>(bound)) {}
 
@@ -152,55 +219,20 @@ SecretServiceKeyring::~SecretServiceKeyring() = default;
 
 namespace {
 
-// The connection's service, opened on first use; null when none answers.
-SecretService* serviceOf(GObjectPtr<SecretService>& service, Exchange& exchange) {
-    if (service) return service.get();
-    GObjectPtr<GAsyncResult> opened = exchange.run([](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
-        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancel, done, data);
-    });
-    GError* failure = nullptr;
-    service.reset(secret_service_open_finish(opened.get(), &failure));
-    const Error error(failure);
-    return service.get();
-}
-
-// The login of the item for `host` among the keyring's SMB items.
-std::shared_ptr<const SmbLogin> loginFrom(SecretService* service, Exchange& exchange, std::string_view host,
-                                          bool& failed) {
-    const KeyringAttributes smb{{"protocol", "smb"}};
-    const std::unique_ptr<GHashTable, TableUnref> query = tableOf(smb);
-    GObjectPtr<GAsyncResult> searched = exchange.run([&](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
-        secret_service_search(service, SECRET_SCHEMA_COMPAT_NETWORK, query.get(), SECRET_SEARCH_ALL, cancel, done,
-                              data);
-    });
-    GError* failure = nullptr;
-    GList* found = secret_service_search_finish(service, searched.get(), &failure);
-    const Error error(failure);
-    failed = error != nullptr;
-    std::vector<GObjectPtr<SecretItem>> items;
-    for (GList* link = found; link; link = link->next) items.emplace_back(static_cast<SecretItem*>(link->data));
-    g_list_free(found);
-    // A locked item's secret would need the user to unlock the keyring.
-    std::erase_if(items, [](const GObjectPtr<SecretItem>& item) { return secret_item_get_locked(item.get()); });
-    std::vector<NetworkPasswordItem> listed;
-    listed.reserve(items.size());
-    for (const GObjectPtr<SecretItem>& item : items)
-        listed.push_back({attributesOf(item.get()), secret_item_get_modified(item.get())});
-    const std::optional<std::size_t> chosen = networkPasswordFor(listed, host);
-    if (!chosen) return nullptr;
-    SecretItem* item = items[*chosen].get();
+// The login that `item` (whose attributes are `attributes`) holds for `host`.
+std::shared_ptr<const SmbLogin> loginOf(SecretItem* item, const KeyringAttributes& attributes, std::string_view host,
+                                        Exchange& exchange) {
     GObjectPtr<GAsyncResult> loaded = exchange.run([&](GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
         secret_item_load_secret(item, cancel, done, data);
     });
-    GError* loadFailure = nullptr;
-    const bool load = secret_item_load_secret_finish(item, loaded.get(), &loadFailure) != FALSE;
-    const Error loadError(loadFailure);
+    GError* failure = nullptr;
+    const bool load = secret_item_load_secret_finish(item, loaded.get(), &failure) != FALSE;
+    const Error error(failure);
     if (!load) return nullptr;
     const std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
     if (!value) return nullptr;
     gsize length = 0;
     const gchar* secret = secret_value_get(value.get(), &length);
-    const KeyringAttributes& attributes = listed[*chosen].attributes;
     auto login = std::make_shared<SmbLogin>();
     login->kind = SmbLogin::Kind::Password;
     login->user = attributes.at("user");
@@ -218,10 +250,14 @@ std::shared_ptr<const SmbLogin> SecretServiceKeyring::find(std::string_view host
     if (networkPasswordServer(host).empty() || !c.ready()) return nullptr;
     Exchange exchange(c.context.get(), c.bound);
     std::shared_ptr<const SmbLogin> login;
-    bool failed = true;
-    if (SecretService* service = serviceOf(c.service, exchange)) login = loginFrom(service, exchange, host, failed);
-    // A keyring that went away (or was never there) is looked for afresh next time.
-    if (failed) c.service.reset();
+    if (!c.listingFresh() && (!c.open(exchange) || !c.list(exchange))) {
+        // A keyring that went away (or was never there) is looked for afresh next time.
+        c.forget();
+    } else if (const std::optional<std::size_t> chosen = networkPasswordFor(c.listed, host)) {
+        login = loginOf(c.items[*chosen].get(), c.listed[*chosen].attributes, host, exchange);
+        // The item may have gone, or its keyring been locked, since it was listed.
+        if (!login) c.forget();
+    }
     if (exchange.expired()) c.restUntil = Clock::now() + kRestAfterSilence;
     return login;
 }
@@ -233,7 +269,7 @@ bool SecretServiceKeyring::remember(std::string_view host, const SmbLogin& login
     if (attributes.empty() || !c.ready()) return false;
     Exchange exchange(c.context.get(), c.bound);
     bool stored = false;
-    if (SecretService* service = serviceOf(c.service, exchange)) {
+    if (SecretService* service = c.open(exchange)) {
         const std::unique_ptr<GHashTable, TableUnref> table = tableOf(attributes);
         const std::string label = networkPasswordLabel(attributes);
         // The value's copy lives in the library's locked memory, which it wipes.
@@ -246,7 +282,11 @@ bool SecretServiceKeyring::remember(std::string_view host, const SmbLogin& login
         GError* failure = nullptr;
         stored = secret_service_store_finish(service, done.get(), &failure) != FALSE;
         const Error error(failure);
-        if (!stored) c.service.reset();
+        if (stored) {
+            c.forgetListing();
+        } else {
+            c.forget();
+        }
     }
     if (exchange.expired()) c.restUntil = Clock::now() + kRestAfterSilence;
     return stored;
