@@ -1,6 +1,7 @@
 // The one place where the Linux program picks its adapters.
 #include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
+#include "platform/posix/credentials/SecretServiceKeyring.h"
 #include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/icmp/IcmpEchoSocket.h"
 #include "platform/posix/icmp/RawIcmpSocket.h"
@@ -21,7 +22,8 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
     // Read only now that the capabilities are gone: with the user's own rights.
-    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile));
+    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile),
+                   std::make_shared<SecretServiceKeyring>());
     if (setup.journal) journalServices(services, setup.journal);
     return services;
 }

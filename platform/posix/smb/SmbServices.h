@@ -4,6 +4,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/ScanJournal.h"
 #include "platform/SmbLogin.h"
+#include "platform/posix/credentials/Keyring.h"
 
 #include <memory>
 
@@ -12,8 +13,9 @@ namespace platform {
 // Fills services.network, services.files and services.hosts. What only the SMB
 // adapters can tell (why a host gave nothing, which listings went to the network) goes
 // to `journal` when there is one.
-// `fileLogin`: the user's credentials file, if any.
+// `fileLogin`: the user's credentials file, if any; `keyring`: the desktop keyring, if
+// any.
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr,
-                    std::shared_ptr<const SmbLogin> fileLogin = nullptr);
+                    std::shared_ptr<const SmbLogin> fileLogin = nullptr, std::shared_ptr<Keyring> keyring = nullptr);
 
 } // namespace platform
