@@ -1,6 +1,7 @@
 // The one place where the Linux program picks its adapters.
 #include "platform/JournalledServices.h"
 #include "platform/PlatformServices.h"
+#include "platform/posix/credentials/SecretServiceKeyring.h"
 #include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/icmp/IcmpEchoSocket.h"
 #include "platform/posix/icmp/RawIcmpSocket.h"
@@ -21,9 +22,11 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
     // Read only now that the capabilities are gone: with the user's own rights.
+    auto keyring = std::make_shared<SecretServiceKeyring>();
     std::shared_ptr<AskedLogins> asked =
-        setup.loginPrompt ? std::make_shared<AskedLogins>(setup.loginPrompt, nullptr) : nullptr;
-    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile), std::move(asked));
+        setup.loginPrompt ? std::make_shared<AskedLogins>(setup.loginPrompt, keyring) : nullptr;
+    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile), std::move(keyring),
+                   std::move(asked));
     if (setup.journal) journalServices(services, setup.journal);
     return services;
 }

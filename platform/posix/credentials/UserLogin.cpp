@@ -9,8 +9,13 @@
 namespace platform {
 
 std::shared_ptr<const SmbLogin> chooseLogin(const std::optional<std::string>& principal,
-                                            const std::shared_ptr<const SmbLogin>& fromFile, std::string_view host) {
+                                            const std::shared_ptr<const SmbLogin>& fromFile, Keyring* keyring,
+                                            std::string_view host) {
     if (fromFile && fromFile->kind == SmbLogin::Kind::Password && scopeCovers(fromFile->hosts, host)) return fromFile;
+    if (keyring && !host.empty()) {
+        std::shared_ptr<const SmbLogin> kept = keyring->find(host);
+        if (kept && kept->kind == SmbLogin::Kind::Password) return kept;
+    }
     if (principal) return std::make_shared<const SmbLogin>(SmbLogin::Kind::Kerberos, *principal, "", "");
     return std::make_shared<const SmbLogin>();
 }

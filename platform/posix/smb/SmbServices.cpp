@@ -14,18 +14,20 @@
 namespace platform {
 
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal,
-                    std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<AskedLogins> asked) {
+                    std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<Keyring> keyring,
+                    std::shared_ptr<AskedLogins> asked) {
     // What discovery learns in a walk serves every lookup of a host name after it, but
     // for the hosts the credentials are for.
     auto learned = std::make_shared<LearnedAddresses>();
-    const PosixHostLookup::Credentialed credentialed = [fileLogin](std::string_view name) {
-        return fileLogin && scopeCovers(fileLogin->hosts, name);
+    const PosixHostLookup::Credentialed credentialed = [fileLogin, keyring](std::string_view name) {
+        return (fileLogin && scopeCovers(fileLogin->hosts, name)) || (keyring && keyring->find(name));
     };
     // Every lookup notes where it led: the scan looks a host up and then opens it by
     // its address.
     auto resolved = std::make_shared<ResolvedNames>();
     auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned, credentialed, resolved),
                                                 std::move(journal), std::move(fileLogin), resolved,
+                                                std::move(keyring),
                                                 std::move(asked));
     services.network =
         std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);

@@ -57,9 +57,9 @@ struct SmbSession::Stay {
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
                        std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved,
-                       std::shared_ptr<AskedLogins> asked)
+                       std::shared_ptr<Keyring> keyring, std::shared_ptr<AskedLogins> asked)
     : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
-      resolved_(std::move(resolved)), asked_(std::move(asked)) {}
+      resolved_(std::move(resolved)), keyring_(std::move(keyring)), asked_(std::move(asked)) {}
 
 void SmbSession::newScan() {
     if (asked_) asked_->newScan();
@@ -97,7 +97,7 @@ std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
 std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in_addr address) {
     if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
         return taken;
-    std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, name);
+    std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, keyring_.get(), name);
     if (login->kind != SmbLogin::Kind::Password) return login;
     const std::optional<in_addr> own = addressOf(name);
     if (own && own->s_addr == address.s_addr) return login;
@@ -108,12 +108,12 @@ std::shared_ptr<const SmbLogin> SmbSession::visitLogin(const std::string& host, 
     if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
         return taken;
     const std::optional<std::string> principal = kerberosPrincipal();
-    std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, host);
+    std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, keyring_.get(), host);
     if (login->kind == SmbLogin::Kind::Password || !resolved_) return login;
     Ipv4Address key;
     std::memcpy(key.data(), &address.s_addr, key.size());
     for (const std::string& name : resolved_->namesOf(key)) {
-        std::shared_ptr<const SmbLogin> named = chooseLogin(principal, fileLogin_, name);
+        std::shared_ptr<const SmbLogin> named = chooseLogin(principal, fileLogin_, keyring_.get(), name);
         if (named->kind == SmbLogin::Kind::Password) return named;
     }
     return login;

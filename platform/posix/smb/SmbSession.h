@@ -11,6 +11,7 @@
 #include "platform/HostLookup.h"
 #include "platform/ScanJournal.h"
 #include "platform/posix/credentials/AskedLogins.h"
+#include "platform/posix/credentials/Keyring.h"
 #include "platform/posix/lookup/HostAddresses.h"
 #include "platform/posix/lookup/ResolvedNames.h"
 #include "platform/posix/smb/HostVisit.h"
@@ -31,14 +32,15 @@ class SmbSession : public std::enable_shared_from_this<SmbSession> {
 public:
     // `journal`, when there is one, is told why requests to a host failed.
     // `fileLogin` is the user's credentials file, if any: the login of each new visit
-    // of a host in its scope (chooseLogin). A visit by address is of the host names
-    // that the program's lookups (`resolved`, if any) led to that address. Browse lists
-    // are read anonymously. `asked`, if any, holds the logins the user typed and asks
-    // for more where a host refuses guests.
+    // of a host in its scope; `keyring` the desktop keyring, if any, whose entry for a
+    // host is that host's login where the file does not cover it (chooseLogin). A visit
+    // by address is of the host names that the program's lookups (`resolved`, if any)
+    // led to that address. Browse lists are read anonymously. `asked`, if any, holds the
+    // logins the user typed and asks for more where a host refuses guests.
     explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
                         std::shared_ptr<const SmbLogin> fileLogin = nullptr,
                         std::shared_ptr<const ResolvedNames> resolved = nullptr,
-                        std::shared_ptr<AskedLogins> asked = nullptr);
+                        std::shared_ptr<Keyring> keyring = nullptr, std::shared_ptr<AskedLogins> asked = nullptr);
 
     // A scan's walk begins: what the user answered for the last scan alone goes.
     void newScan();
@@ -111,6 +113,7 @@ private:
     std::shared_ptr<ScanJournal> journal_;
     std::shared_ptr<const SmbLogin> fileLogin_;
     std::shared_ptr<const ResolvedNames> resolved_;
+    std::shared_ptr<Keyring> keyring_;
     std::shared_ptr<AskedLogins> asked_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;

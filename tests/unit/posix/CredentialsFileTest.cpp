@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using platform::SetupRefused;
 using platform::SmbLogin;
@@ -152,37 +155,71 @@ TEST(CredentialsFile, OnlyAPlainFileOfTheUsersOwnThatNoOneElseMayReadIsTaken) {
     }
 }
 
-TEST(UserLogin, AHostGetsTheFileInItsScopeElseTheTicketElseAnonymous) {
+namespace {
+
+// A keyring over a table of hosts and their logins, as the desktop's would answer.
+class TableKeyring final : public platform::Keyring {
+public:
+    std::shared_ptr<const SmbLogin> find(std::string_view host) override {
+        asked.emplace_back(host);
+        const auto found = kept.find(std::string(host));
+        return found == kept.end() ? nullptr : found->second;
+    }
+    bool remember(std::string_view host, const SmbLogin& login) override {
+        kept[std::string(host)] = std::make_shared<const SmbLogin>(login);
+        return true;
+    }
+    std::map<std::string, std::shared_ptr<const SmbLogin>> kept;
+    std::vector<std::string> asked;
+};
+
+} // namespace
+
+TEST(UserLogin, AHostGetsTheFileInItsScopeElseItsKeyringEntryElseTheTicketElseAnonymous) {
     auto file = std::make_shared<SmbLogin>(SmbLogin::Kind::Password, "alice", "pw", "LAB");
     file->hosts = {"VAULT", "PC?"};
     const std::shared_ptr<const SmbLogin> scoped = file;
     const std::optional<std::string> ticket = "alice@LAB.TEST";
+    TableKeyring keyring;
+    keyring.remember("WINPC", SmbLogin(SmbLogin::Kind::Password, "bob", "kept", "WINPC"));
+    keyring.remember("VAULT", SmbLogin(SmbLogin::Kind::Password, "carol", "kept", "OFFICE"));
+    TableKeyring empty;
     const struct {
         std::optional<std::string> principal;
         std::shared_ptr<const SmbLogin> file;
+        TableKeyring* keyring;
         const char* host;
         SmbLogin::Kind kind;
         const char* user;
     } cases[] = {
-        {std::nullopt, scoped, "VAULT", SmbLogin::Kind::Password, "alice"},
-        {std::nullopt, scoped, "pc2", SmbLogin::Kind::Password, "alice"},
-        {std::nullopt, scoped, "ROGUE", SmbLogin::Kind::Anonymous, ""},
-        {std::nullopt, scoped, "", SmbLogin::Kind::Anonymous, ""},
-        {std::nullopt, nullptr, "VAULT", SmbLogin::Kind::Anonymous, ""},
+        {std::nullopt, scoped, nullptr, "VAULT", SmbLogin::Kind::Password, "alice"},
+        {std::nullopt, scoped, nullptr, "pc2", SmbLogin::Kind::Password, "alice"},
+        {std::nullopt, scoped, nullptr, "ROGUE", SmbLogin::Kind::Anonymous, ""},
+        {std::nullopt, scoped, nullptr, "", SmbLogin::Kind::Anonymous, ""},
+        {std::nullopt, nullptr, nullptr, "VAULT", SmbLogin::Kind::Anonymous, ""},
         // The file is the user's word for its hosts; the ticket serves the rest, and a
         // host out of the file's scope never sees the file's password.
-        {ticket, scoped, "VAULT", SmbLogin::Kind::Password, "alice"},
-        {ticket, scoped, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
-        {ticket, nullptr, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+        {ticket, scoped, nullptr, "VAULT", SmbLogin::Kind::Password, "alice"},
+        {ticket, scoped, nullptr, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+        {ticket, nullptr, nullptr, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+        // A keyring entry serves its own host, after the file and before the ticket.
+        {std::nullopt, scoped, &keyring, "WINPC", SmbLogin::Kind::Password, "bob"},
+        {ticket, nullptr, &keyring, "WINPC", SmbLogin::Kind::Password, "bob"},
+        {ticket, scoped, &keyring, "VAULT", SmbLogin::Kind::Password, "alice"},
+        {std::nullopt, scoped, &keyring, "ROGUE", SmbLogin::Kind::Anonymous, ""},
+        {ticket, scoped, &keyring, "ROGUE", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
+        {ticket, nullptr, &empty, "WINPC", SmbLogin::Kind::Kerberos, "alice@LAB.TEST"},
     };
     for (const auto& c : cases) {
-        const std::shared_ptr<const SmbLogin> login = platform::chooseLogin(c.principal, c.file, c.host);
+        const std::shared_ptr<const SmbLogin> login = platform::chooseLogin(c.principal, c.file, c.keyring, c.host);
         EXPECT_EQ(login->kind, c.kind) << c.host;
         EXPECT_EQ(login->user, c.user) << c.host;
         if (c.kind != SmbLogin::Kind::Password) {
             EXPECT_EQ(login->password, "") << c.host;
         }
     }
+    // The keyring is not asked about a host the file covers, nor about a nameless one.
+    EXPECT_EQ(keyring.asked, (std::vector<std::string>{"WINPC", "WINPC", "ROGUE", "ROGUE"}));
 }
 
 TEST(UserLogin, TheCommandLinesFileComesBeforeTheVariables) {
