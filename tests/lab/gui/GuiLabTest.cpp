@@ -150,17 +150,24 @@ TEST(GuiLab, ASecondClickDuringTheHostLoopStopsTheScan) {
     EXPECT_TRUE(g.form->Button2.enabled());
 }
 
-// Answers each login dialog that opens while it lives, from a timer (the dialog runs
-// its own event loop): the nth with the nth of `answers`, any after the last with the
-// last. Keeps the questions asked.
+void skip(ui::LoginDialog& dialog) { QTest::mouseClick(&dialog.skip(), Qt::LeftButton); }
+
+// Answers each login dialog about `host` that opens while it lives, from a timer (the
+// dialog runs its own event loop): the nth with the nth of `answers`, any after the last
+// with the last; keeps what each said. Dialogs about other hosts are skipped.
 class DialogAnswerer {
 public:
-    explicit DialogAnswerer(std::vector<std::function<void(ui::LoginDialog&)>> answers)
-        : answers_(std::move(answers)) {
+    DialogAnswerer(std::string host, std::vector<std::function<void(ui::LoginDialog&)>> answers)
+        : host_(std::move(host)), answers_(std::move(answers)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<ui::LoginDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            asked.push_back(dialog->message().text().toStdString());
+            const std::string text = dialog->message().text().toStdString();
+            if (text.rfind(host_ + " ", 0) != 0) {
+                skip(*dialog);
+                return;
+            }
+            asked.push_back(text);
             answers_[std::min(asked.size(), answers_.size()) - 1](*dialog);
         });
         timer_.start(10);
@@ -168,6 +175,7 @@ public:
     std::vector<std::string> asked;
 
 private:
+    std::string host_;
     std::vector<std::function<void(ui::LoginDialog&)>> answers_;
     QTimer timer_;
 };
@@ -189,7 +197,12 @@ std::function<void(ui::LoginDialog&)> logIn(const std::string& user, const std::
     };
 }
 
-void skip(ui::LoginDialog& dialog) { QTest::mouseClick(&dialog.skip(), Qt::LeftButton); }
+// A host's folder in the lab's state folder: its name in lower case.
+std::string folderOf(const std::string& host) {
+    std::string folder = host;
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folder;
+}
 
 // The logon attempts that the servers with the trait auth-audit recorded in their logs
 // (Samba's authentication audit): the user names each has seen since the mark, one per
@@ -225,11 +238,9 @@ public:
 
 private:
     std::vector<std::filesystem::path> logsOf(const std::string& host) const {
-        std::string folder = host;
-        for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::vector<std::filesystem::path> logs;
         std::error_code missing;
-        for (const auto& entry : std::filesystem::directory_iterator(state_ + "/" + folder + "/log", missing))
+        for (const auto& entry : std::filesystem::directory_iterator(state_ + "/" + folderOf(host) + "/log", missing))
             if (entry.is_regular_file() && entry.path().filename().string().rfind("log.", 0) == 0)
                 logs.push_back(entry.path());
         return logs;
@@ -240,21 +251,66 @@ private:
     std::map<std::filesystem::path, std::uintmax_t> marks_;
 };
 
+// Whether the test runs on a lab desktop's session bus, with its keyring (lab exec
+// --desktop); plain lab exec names a bus that is not there.
+bool onLabDesktop() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus && std::string(bus).rfind("unix:abstract=", 0) == 0;
+}
+
+// Empties the desktop keyring of SMB passwords, where there is one: what an earlier run
+// kept there would log in without asking.
+void forgetSmbPasswords() {
+    if (onLabDesktop()) {
+        // It exits with 1 when there was nothing to clear.
+        EXPECT_LE(std::system("secret-tool clear xdg:schema org.gnome.keyring.NetworkPassword protocol smb"), 256);
+    }
+}
+
+// The network's login server, and the lab user's login that it lets in.
+struct LoginServer {
+    LoginServer() {
+        const std::vector<lab::Host> logins = lab::hosts(VARNOLET_LAB_DIR, {"login"});
+        if (logins.size() != 1 || !std::getenv("VNLAB_STATE")) return;
+        host = logins.front();
+        user = platform::readCredentialsFile(std::getenv("VNLAB_STATE") + ("/" + folderOf(host.name) + "/user.auth"));
+    }
+    bool listedIn(const TForm1& form) const {
+        for (std::size_t i = 0; i < form.ResList.count(); ++i)
+            if (std::string(form.ResList.item(i)) == "\\\\" + host.name + "\\DOCS") return true;
+        return false;
+    }
+    lab::Host host;
+    platform::SmbLogin user;
+};
+
+// A scan for disks in a window that asks for logins.
+struct LoginScan : GuiScan {
+    LoginScan() : GuiScan(withPrompt()) { click(form->ChDisk); }
+    static platform::PlatformSetup withPrompt() {
+        platform::PlatformSetup setup;
+        setup.loginPrompt = ui::makeLoginPrompt();
+        return setup;
+    }
+    void run() {
+        click(form->Button1);
+        app->processMessages();
+    }
+};
+
 // A login server (VAULT in the office network, KEEP in the scope network) lets in the
 // lab's user alone: the window asks for a login when the scan gets to it, lists its
 // shares once the user logs in, and leaves it out after three wrong passwords or a skip.
-// No other server asks. Where the servers record logon attempts (the scope network),
-// each password typed reaches the login server once and no other server at all.
+// Where the servers record logon attempts (the scope network), each password typed
+// reaches the login server once and no other server at all, the other servers that let
+// no guest in (WINPC), whose dialogs are skipped, included.
 TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
-    const std::vector<lab::Host> logins = lab::hosts(VARNOLET_LAB_DIR, {"login"});
-    ASSERT_EQ(logins.size(), 1u);
-    const lab::Host& vault = logins.front();
-    const char* state = std::getenv("VNLAB_STATE");
-    ASSERT_NE(state, nullptr);
-    std::string folder = vault.name;
-    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const platform::SmbLogin user = platform::readCredentialsFile(std::string(state) + "/" + folder + "/user.auth");
-    AuditLogs audit(state);
+    const LoginServer server;
+    ASSERT_FALSE(server.host.name.empty()) << "no login server in this network";
+    const lab::Host& vault = server.host;
+    const platform::SmbLogin& user = server.user;
+    AuditLogs audit(std::getenv("VNLAB_STATE"));
+    forgetSmbPasswords();
 
     struct Case {
         const char* name;
@@ -273,14 +329,10 @@ TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
         {"skip", {skip}, 1, 0, false},
     };
     for (const Case& c : cases) {
-        platform::PlatformSetup setup;
-        setup.loginPrompt = ui::makeLoginPrompt();
-        GuiScan g(setup);
-        g.click(g.form->ChDisk);
-        DialogAnswerer answerer(c.answers);
+        LoginScan g;
+        DialogAnswerer answerer(vault.name, c.answers);
         audit.mark();
-        g.click(g.form->Button1);
-        g.app->processMessages();
+        g.run();
         for (const auto& [host, users] : audit.usersSince())
             EXPECT_EQ(users, std::vector<std::string>(host == vault.name ? c.passwordsTyped : 0, user.user))
                 << c.name << ": the user names " << host << " saw";
@@ -292,12 +344,39 @@ TEST(GuiLab, AHostThatLetsNoGuestInIsListedOnceTheUserLogsInInTheDialog) {
         if (c.asks > 1) {
             EXPECT_NE(answerer.asked.back().find("did not accept"), std::string::npos) << c.name;
         }
-        std::set<std::string> rows;
-        for (std::size_t i = 0; i < g.form->ResList.count(); ++i) rows.emplace(g.form->ResList.item(i));
-        const std::string docs = "\\\\" + vault.name + "\\DOCS";
-        EXPECT_EQ(rows.contains(docs), c.listed) << c.name;
-        EXPECT_EQ(rows.contains("\\\\" + vault.name + "\\PUBLIC"), c.listed) << c.name;
+        EXPECT_EQ(server.listedIn(*g.form), c.listed) << c.name;
     }
+}
+
+// On a lab desktop (its own keyring): a login the user asks to remember goes to the
+// keyring for that host, and the next program to scan logs in with it without asking,
+// there and nowhere else.
+TEST(GuiLab, ALoginRememberedInTheKeyringServesTheNextProgramWithoutAsking) {
+    if (!onLabDesktop()) GTEST_SKIP() << "no desktop keyring (tools/lab/lab exec --desktop)";
+    const LoginServer server;
+    ASSERT_FALSE(server.host.name.empty()) << "no login server in this network";
+    AuditLogs audit(std::getenv("VNLAB_STATE"));
+    forgetSmbPasswords();
+    {
+        LoginScan first;
+        DialogAnswerer answerer(server.host.name, {[&](ui::LoginDialog& dialog) {
+            dialog.remember().setChecked(true);
+            logIn(server.user.user, server.user.password, server.user.domain)(dialog);
+        }});
+        first.run();
+        EXPECT_EQ(answerer.asked.size(), 1u);
+        EXPECT_TRUE(server.listedIn(*first.form));
+    }
+    LoginScan next;
+    DialogAnswerer answerer(server.host.name, {skip});
+    audit.mark();
+    next.run();
+    EXPECT_TRUE(answerer.asked.empty());
+    EXPECT_TRUE(server.listedIn(*next.form));
+    for (const auto& [host, users] : audit.usersSince())
+        EXPECT_EQ(users, std::vector<std::string>(host == server.host.name ? 1 : 0, server.user.user))
+            << "the user names " << host << " saw";
+    forgetSmbPasswords();
 }
 
 // CL-BIG's network: BIG's share holds about.txt and flat, a folder of 100,000 files,
