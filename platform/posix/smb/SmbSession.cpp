@@ -33,6 +33,9 @@ constexpr milliseconds kSettle{20};
 // taken up soon after they come.
 constexpr milliseconds kCarrySlice{5};
 
+// A server's no to a logon or to what the logon may see: access denied, logon failure.
+bool refusedLogon(int error) { return error == EACCES || error == EPERM; }
+
 // Whether two logins present the same identity to a server.
 bool sameLogin(const SmbLogin* a, const SmbLogin* b) {
     const SmbLogin anonymous;
@@ -167,8 +170,7 @@ std::shared_ptr<HostVisit> SmbSession::revisit(std::shared_ptr<HostVisit>& visit
 int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& visit,
                            std::vector<SmbEntry>& entries) {
     int error = visit->listShares(entries);
-    const bool refused = error == EACCES || error == EPERM;
-    if (!refused || !asked_) return error;
+    if (!refusedLogon(error) || !asked_) return error;
     // Only a logon of ours is the user's to replace: credentials the user gave
     // beforehand, and a ticket, are what the user meant for this host.
     const SmbLogin* login = visit->login();
@@ -181,7 +183,7 @@ int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& 
         entries.clear();
         error = visit->listShares(entries);
         if (error == 0) return AskedLogins::Attempt::Taken;
-        return error == EACCES || error == EPERM ? AskedLogins::Attempt::Refused : AskedLogins::Attempt::Failed;
+        return refusedLogon(error) ? AskedLogins::Attempt::Refused : AskedLogins::Attempt::Failed;
     });
     return error;
 }
