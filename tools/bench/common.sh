@@ -43,20 +43,25 @@ bench_cold_warm() { # TIME...
     echo "cold: first round $first s, warm: median of the later rounds $warm s, cold/warm=$(bench_ratio "$first" "$warm")"
 }
 
-# The lab servers of the network the benchmarks run in (the hosts table and network that
-# lab exec names), as "NAME ADDRESS SHARES_TABLE" lines, and the disk shares of a shares
-# table that a search visits.
-bench_servers() {
-    local hosts network
+# Every server of the network the benchmarks run in (the hosts table and network that lab
+# exec names) in table order, as "NAME ADDRESS SHARES_TABLE ROLE NAMESPACE" lines: NAME
+# as a scan lists the server (a server announced by DNS-SD alone goes by its multicast
+# DNS name, and WS-Discovery gives a domain member's name, both in lower case), NAMESPACE
+# with the lab's prefix. bench_servers: those that let a guest in, "NAME ADDRESS
+# SHARES_TABLE"; bench_searched_shares: the disk shares of a shares table that a search
+# visits.
+bench_network_servers() {
+    local hosts network prefix
     # shellcheck disable=SC2016
-    read -r hosts network < <("$lab" exec bash -c 'echo "$VNLAB_HOSTS $VNLAB_NETWORK"')
-    # A server announced by DNS-SD alone goes by its multicast DNS name, in lower case.
-    awk -F'\t' -v net="$network" '!/^#/ && $7 == net && ($5 == "master" || $5 == "member" || $5 == "modern") {
+    read -r hosts network prefix < <("$lab" exec bash -c 'echo "$VNLAB_HOSTS $VNLAB_NETWORK $VNLAB_PREFIX"')
+    awk -F'\t' -v net="$network" -v prefix="$prefix" '!/^#/ && $7 == net && $5 ~ /^(master|member|login|modern)$/ {
         name = $1
-        if ($9 ~ /avahi/ && $9 !~ /wsdd/) name = tolower(name)
-        print name, $3, $10
+        if ($9 ~ /(^|,)domain(,|$)/ || ($9 ~ /avahi/ && $9 !~ /wsdd/)) name = tolower(name)
+        sub(/^vnlab-/, prefix, $2)
+        print name, $3, $10, $5, $2
     }' "$hosts"
 }
+bench_servers() { bench_network_servers | awk '$4 != "login" { print $1, $2, $3 }'; }
 bench_searched_shares() { awk -F'\t' '!/^#/ && $2 == "Disk" && $1 !~ /\$$/ { print $1 }' "$top/tools/lab/$1"; } # TABLE
 
 # smbclient's recursive listing (`recurse; mask MASK; ls`) of each share, one smbclient
