@@ -16,9 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A listing may take long on a slow link with a large folder; a server that sends
-// nothing at all for this long has gone.
+// Connecting and logging on: a server that sends nothing at all for this long has gone
+// (a LAN server answers in milliseconds, a lossy link sends again within a second).
 constexpr auto kSilence = 2s;
+// A server that has answered the NEGOTIATE and the logon is there: once it falls silent
+// in a share list or a listing it gets this long. Samba opens a named pipe only once it
+// has started its RPC helpers, which took 2.3 s on a loaded machine, with nothing sent
+// meanwhile; a server that says "pending" gets longer still (the SMB2 client's own rule).
+constexpr auto kAnsweredSilence = 8s;
 // Making the connection and logging on: a handful of round trips, on a lossy link some
 // of them sent again; silence ends it long before.
 constexpr auto kConnectWithin = 10s;
@@ -132,7 +137,7 @@ int HostVisit::listShares(std::vector<SmbEntry>& entries) {
     if (const int error = refusal()) return error;
     if (smb2::Connection* connection = sharesOverLibrary_ ? nullptr : engine())
         if (const std::optional<int> error =
-                sharesTaken(connection->takeShareList(smb2::Clock::now() + kListingLimit, kSilence), entries))
+                sharesTaken(connection->takeShareList(smb2::Clock::now() + kListingLimit, kAnsweredSilence), entries))
             return *error;
     if (const int error = refusal()) return error;
     return listSharesOverLibrary(entries);
@@ -323,7 +328,7 @@ std::optional<int> HostVisit::moreOverEngine(FolderRead& read, std::vector<SmbFi
     }
     bool over = false;
     smb2::Outcome<smb2::Entries> listed =
-        engine_->takeSome(*read.listing_, smb2::Clock::now() + kListingLimit, kSilence, over);
+        engine_->takeSome(*read.listing_, smb2::Clock::now() + kListingLimit, kAnsweredSilence, over);
     if (over) {
         read.done_ = true;
         read.listing_.reset();

@@ -81,12 +81,16 @@ std::optional<Failure> Channel::take(ByteView message, const ReplyHandler& handl
     credits_ = std::min(kMaxCredits, credits_ + header->credits);
     // "Still working on it": the final reply follows under the same message id. Interim
     // replies are not signed; they carry nothing but credits.
-    if (header->status == status::kPending && (header->flags & flags::kAsync)) return std::nullopt;
+    if (header->status == status::kPending && (header->flags & flags::kAsync)) {
+        pending_.insert(header->messageId);
+        return std::nullopt;
+    }
     if (signer_ && (!(header->flags & flags::kSigned) || !signer_->verify(message))) return Failure::ProtocolError;
     if (header->command != Command::Negotiate && header->command != Command::SessionSetup &&
         header->sessionId != sessionId_)
         return Failure::ProtocolError;
     inFlight_.erase(request);
+    pending_.erase(header->messageId);
     handler({*header, message});
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace platform::smb2 {
@@ -34,6 +35,9 @@ public:
     std::uint32_t credits() const { return credits_; }
     std::uint32_t cost(const Request& request) const;
     std::size_t inFlight() const { return inFlight_.size(); }
+    // Whether the server has answered a request in flight "pending": it works on it
+    // and the final reply follows, however long that takes.
+    bool anyPending() const { return !pending_.empty(); }
 
     // From the NEGOTIATE reply on: whether requests may cost several credits.
     void allowMultiCredit(bool allowed) { multiCredit_ = allowed; }
@@ -70,6 +74,7 @@ private:
 
     Transport transport_;
     std::map<std::uint64_t, Command> inFlight_;
+    std::set<std::uint64_t> pending_;
     std::uint64_t nextMessageId_ = 0;
     std::uint32_t credits_ = 1;
     bool multiCredit_ = false;

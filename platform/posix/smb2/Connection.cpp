@@ -55,6 +55,10 @@ constexpr int kShareRounds = 64;
 constexpr std::size_t kMaxShareListBytes = std::size_t{16} * 1024 * 1024;
 // ERROR_ACCESS_DENIED, as NetrShareEnum's result and as an RPC fault.
 constexpr std::uint32_t kAccessDeniedError = 5;
+// How long a server that answered a request "pending" may then send nothing: it said it
+// works on it (Samba, starting the service behind a pipe, answers seconds later under
+// load), and a Windows client waits longer still. The caller's deadline stays the limit.
+constexpr Clock::duration kPendingSilence = std::chrono::seconds(30);
 
 std::uint64_t filetimeNow() {
     constexpr std::uint64_t kEpochDifference = 11'644'473'600; // 1601 to 1970, in seconds
@@ -586,7 +590,8 @@ std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration si
         // Silence counts from the last bytes heard, not the last whole reply: a large
         // reply over a slow, lossy link arrives for longer than the server may be silent.
         const Deadline heard = std::max(since, transport.lastHeard());
-        const Clock::duration patience = transport.patience(silence);
+        const Clock::duration patience =
+            transport.patience(channel_.anyPending() ? std::max(silence, kPendingSilence) : silence);
         const Deadline quietUntil = deadline - heard > patience ? heard + patience : deadline;
         const std::optional<Failure> failure = channel_.receive(quietUntil, handler);
         if (failure != Failure::NoAnswer || transport.lastHeard() <= heard || Clock::now() >= deadline) return failure;

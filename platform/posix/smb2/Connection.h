@@ -73,9 +73,10 @@ public:
     // under way then fails the same way, and so does every later one. Each listing is
     // taken once; an id that is not under way throws std::invalid_argument. With a
     // `silence` window the server also counts as gone when no byte at all arrives for
-    // that long (longer where the link's own retransmissions take longer), however far
-    // the deadline is: a large folder on a slow link may take long, a server that
-    // stopped answering may not.
+    // that long (longer where the link's own retransmissions take longer, and up to 30 s
+    // while the server has answered a request "pending"), however far the deadline is:
+    // a large folder on a slow link may take long, a server that stopped answering may
+    // not.
     Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
     // The entries of a started listing that came in since it was last asked, waiting at
     // most until `deadline` for a reply that brings some, or for its end. A large folder

@@ -96,6 +96,21 @@ TEST(HostVisitShares, AListStartedAheadIsCarriedInAndHandedOverWithNoConnectionH
     EXPECT_EQ(entries[0].comment, "Documents");
 }
 
+// A server that answered the logon and then takes seconds to open the srvsvc pipe,
+// saying nothing meanwhile (Samba starting its RPC helpers on a busy machine), is slow,
+// not gone: its shares are listed.
+TEST(HostVisitShares, AServerSlowToOpenThePipeIsWaitedFor) {
+    fake::Options options = pc1();
+    options.lateBy = 3s;
+    options.misdeed = [](Command c, int nth) { return c == Command::Create && nth == 1 ? Misdeed::Late : Misdeed::None; };
+    const fake::Server server(options);
+    platform::HostVisit visit = visitOf(server);
+    std::vector<SmbEntry> entries;
+    ASSERT_EQ(visit.listShares(entries), 0);
+    EXPECT_EQ(entries.size(), 5u);
+    EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1) << "on the one connection, not tried again";
+}
+
 TEST(HostVisitShares, AConnectionTheProbeKeptThatTheServerLetGoIsReplacedByANewOne) {
     const fake::Server server(pc1());
     // The probe's connection, its far end gone since (a server tired of waiting for

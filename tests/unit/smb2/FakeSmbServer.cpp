@@ -354,8 +354,8 @@ void Server::serve() {
                     w.bytes(errorBody());
                     s.creditsEnd += 1;
                     sendAll(s.socket, framed(interim));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
+                if (misdeed == Misdeed::Pending || misdeed == Misdeed::Late) std::this_thread::sleep_for(options_.lateBy);
                 if (!starts.empty()) {
                     writer.align(8);
                     writer.u32At(starts.back() + kNextCommandOffset, static_cast<std::uint32_t>(out.size() - starts.back()));

@@ -1,15 +1,16 @@
 #pragma once
 // A small SMB2 server on loopback for the client's fault tests: it answers one
 // connection from a thread of its own with shares and folders held in memory, and can
-// be told to misbehave at a chosen request: fall silent, hang up, answer "pending" first,
-// cut, bloat, trickle or stall a reply, spoil its signature, grant no credits, or do what
-// someone on the way would do to a logon: make it a guest's, or strip a dialect from the
-// NEGOTIATE.
+// be told to misbehave at a chosen request: fall silent, hang up, answer "pending" first
+// or late, cut, bloat, trickle or stall a reply, spoil its signature, grant no credits,
+// or do what someone on the way would do to a logon: make it a guest's, or strip a
+// dialect from the NEGOTIATE.
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Header.h"
 #include "platform/posix/smb2/QueryDirectory.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,8 @@ enum class Misdeed {
     None,
     Silence,       // read on, answer nothing more
     HangUp,        // close the connection instead of answering
-    Pending,       // an interim "pending" reply, the real one a little later
+    Pending,       // an interim "pending" reply, the real one `lateBy` later
+    Late,          // the reply `lateBy` late, with nothing before it
     Truncate,      // the reply without its last byte
     Bloat,         // a frame announcing 16 MiB
     BadSignature,  // one bit of the signature flipped
@@ -67,6 +69,8 @@ struct Options {
     Bytes bindAnswer;
     Bytes shareListAnswer;
     std::size_t pipeChunk = std::size_t{64} * 1024;
+    // How late a Pending or Late reply comes.
+    std::chrono::milliseconds lateBy{50};
     // What to do with the reply to the `nth` (from 1) request of `command`.
     std::function<Misdeed(Command command, int nth)> misdeed;
 };

@@ -130,6 +130,44 @@ TEST(Smb2ShareList, AdvanceCarriesItAsFarAsTheServerAnswersWithoutFailingOnSilen
     EXPECT_LT(Clock::now() - start, 2s);
 }
 
+// A server starting the service behind the pipe answers late. One that said "pending"
+// first has told it works on it and gets more than the silence window; one that said
+// nothing has only the window its caller gave.
+TEST(Smb2ShareList, WaitsLongerForAServerThatSaidItIsWorkingOnIt) {
+    struct Case {
+        const char* name;
+        Command command;
+        Misdeed misdeed;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"the pipe's open answered pending, the rest late", Command::Create, Misdeed::Pending, true},
+        {"the bind answered pending, the rest late", Command::Ioctl, Misdeed::Pending, true},
+        {"the pipe's open late with nothing before", Command::Create, Misdeed::Late, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Options options = pc1();
+        // Later than the window and than loopback's own allowance for lost segments.
+        options.lateBy = 2s;
+        options.misdeed = [c](Command command, int nth) {
+            return command == c.command && nth == 1 ? c.misdeed : Misdeed::None;
+        };
+        const fake::Server server(options);
+        const std::unique_ptr<Connection> connection = connectTo(server);
+        ASSERT_TRUE(connection);
+        const Clock::time_point start = Clock::now();
+        const Outcome<Shares> shares = connection->takeShareList(start + 5s, 300ms);
+        ASSERT_EQ(shares.ok(), c.listed) << (shares.ok() ? "listed" : describe(shares.failure()));
+        if (c.listed) {
+            EXPECT_EQ(shares.value(), pc1Shares());
+        } else {
+            EXPECT_EQ(shares.failure(), Failure::NoAnswer);
+            EXPECT_LT(Clock::now() - start, 2s) << "silence ends it, not the server's late answer";
+        }
+    }
+}
+
 TEST(Smb2ShareList, FailsAShareListThatMeetsAFault) {
     struct Case {
         const char* name;
