@@ -44,7 +44,8 @@ int runScanCommand(const ScanOptions& options) {
     auto journal = std::make_shared<platform::ScanJournal>();
     platform::PlatformServices services;
     try {
-        services = platform::makePlatformServices({journal, options.authenticationFile});
+        // The command line asks nobody for a login.
+        services = platform::makePlatformServices({journal, options.authenticationFile, nullptr});
     } catch (const platform::SetupRefused& refused) {
         std::fprintf(stderr, "varnolet-scan: %s\n", refused.what());
         return 2;

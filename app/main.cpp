@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "platform/PlatformServices.h"
 #include "ui/ApplicationFactory.h"
+#include "ui/LoginPromptFactory.h"
 
 #include <cstdio>
 #include <optional>
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
     platform::PlatformServices services;
     std::optional<std::string> refused;
     try {
-        services = platform::makePlatformServices();
+        platform::PlatformSetup setup;
+        // The window asks for a login where a host lets no guest in; the command line never does.
+        setup.loginPrompt = ui::makeLoginPrompt();
+        services = platform::makePlatformServices(setup);
     } catch (const platform::SetupRefused& error) {
         refused = error.what();
     }

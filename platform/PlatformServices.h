@@ -3,6 +3,7 @@
 #include "platform/HostLookup.h"
 #include "platform/IcmpSocket.h"
 #include "platform/LanguageModule.h"
+#include "platform/LoginPrompt.h"
 #include "platform/NetworkEnumeration.h"
 #include "platform/ProcessExit.h"
 #include "platform/ScanJournal.h"
@@ -33,6 +34,10 @@ struct PlatformSetup {
     std::shared_ptr<ScanJournal> journal;
     // The user's credentials file; none: on Linux, the one VARNOLET_AUTH_FILE names.
     std::optional<std::string> credentialsFile;
+    // The window program's: asks the user for a login where a host refuses guests and
+    // anonymous users and nothing the user gave covers it (on Windows, the system's own
+    // prompt). None: nobody is asked (the command line).
+    std::shared_ptr<LoginPrompt> loginPrompt;
 };
 
 // The real services of the platform the program is built for. Made before anything

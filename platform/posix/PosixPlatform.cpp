@@ -22,8 +22,11 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
     // Read only now that the capabilities are gone: with the user's own rights.
-    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile),
-                   std::make_shared<SecretServiceKeyring>());
+    auto keyring = std::make_shared<SecretServiceKeyring>();
+    std::shared_ptr<AskedLogins> asked =
+        setup.loginPrompt ? std::make_shared<AskedLogins>(setup.loginPrompt, keyring) : nullptr;
+    addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile), std::move(keyring),
+                   std::move(asked));
     if (setup.journal) journalServices(services, setup.journal);
     return services;
 }

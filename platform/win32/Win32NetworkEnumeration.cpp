@@ -133,11 +133,21 @@ Ours oursOf(const NetResource& record) {
     return Ours::No;
 }
 
+// The host of a server's record (remote name \\HOST), else nothing.
+std::optional<std::string> serverOf(const NetResource* record) {
+    const std::string_view remote = record && record->lpRemoteName ? record->lpRemoteName : "";
+    if (!remote.starts_with("\\\\") || remote.size() == 2 || remote.find('\\', 2) != std::string_view::npos)
+        return std::nullopt;
+    return std::string(remote.substr(2));
+}
+
 } // namespace
 
 Win32NetworkEnumeration::Win32NetworkEnumeration(std::unique_ptr<DiscoverySources> discovery,
-                                                 std::shared_ptr<LearnedAddresses> learned)
-    : discovery_(std::move(discovery)), learned_(std::move(learned)), given_(std::make_shared<GivenServers>()) {}
+                                                 std::shared_ptr<LearnedAddresses> learned,
+                                                 std::shared_ptr<LoginPrompt> prompt)
+    : discovery_(std::move(discovery)), learned_(std::move(learned)), given_(std::make_shared<GivenServers>()),
+      prompt_(std::move(prompt)) {}
 
 std::uint32_t Win32NetworkEnumeration::openEnum(std::uint32_t scope, std::uint32_t type, std::uint32_t usage,
                                                 const NetResource* container,
@@ -167,8 +177,12 @@ std::uint32_t Win32NetworkEnumeration::openEnum(std::uint32_t scope, std::uint32
     std::optional<WideContainer> wideContainer;
     if (!root) wideContainer.emplace(*container);
     HANDLE handle = nullptr;
-    const DWORD result =
-        WNetOpenEnumW(scope, type, usage, wideContainer ? &wideContainer->resource : nullptr, &handle);
+    NETRESOURCEW* resource = wideContainer ? &wideContainer->resource : nullptr;
+    DWORD result = WNetOpenEnumW(scope, type, usage, resource, &handle);
+    const bool refused = result == ERROR_ACCESS_DENIED || result == ERROR_LOGON_FAILURE;
+    if (const std::optional<std::string> host = refused && prompt_ ? serverOf(container) : std::nullopt)
+        if (prompt_->ask({*host, *host, false, "", ""}).choice == LoginAnswer::Choice::LogIn)
+            result = WNetOpenEnumW(scope, type, usage, resource, &handle);
     if (result != NO_ERROR) return result;
     std::vector<ResourceRecord> after;
     if (root) {

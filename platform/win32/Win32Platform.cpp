@@ -15,7 +15,8 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
     // What discovery learns in a walk serves every lookup of a host name after it.
     auto learned = std::make_shared<LearnedAddresses>();
-    services.network = std::make_unique<win32::Win32NetworkEnumeration>(win32::makeWin32DiscoverySources(), learned);
+    services.network = std::make_unique<win32::Win32NetworkEnumeration>(win32::makeWin32DiscoverySources(), learned,
+                                                                       setup.loginPrompt);
     services.files = std::make_unique<win32::Win32WildcardListing>();
     services.hosts = std::make_unique<win32::Win32HostLookup>(learned);
     services.icmp = std::make_unique<win32::Win32IcmpSocket>();

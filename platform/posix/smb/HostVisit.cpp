@@ -36,12 +36,6 @@ constexpr std::size_t kSharesAhead = 2;
 // Folders remembered as expected; a walk of a huge tree forgets the farthest.
 constexpr std::size_t kExpectedAtMost = 100'000;
 
-std::string dotted(in_addr address) {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
 // libsmbclient's answer when a request went unanswered for its whole timeout.
 bool isSilence(int error) { return error == ETIMEDOUT; }
 
@@ -78,8 +72,14 @@ smb2::Credentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
 
 } // namespace
 
+std::string dottedAddress(in_addr address) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
 HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login)
-    : address_(address), addressText_(dotted(address)), answer_(std::move(answer)), login_(std::move(login)) {}
+    : address_(address), addressText_(dottedAddress(address)), answer_(std::move(answer)), login_(std::move(login)) {}
 
 HostVisit::~HostVisit() {
     // A polite goodbye where the server still answers; a silent one, or one still busy
@@ -89,6 +89,7 @@ HostVisit::~HostVisit() {
 
 int HostVisit::refusal() const {
     if (untrusted_) return EPROTO;
+    if (passwordRefused_) return EACCES;
     switch (answer_.answer) {
     case SmbAnswer::Answers: return 0;
     case SmbAnswer::NoServer: return ECONNREFUSED;
@@ -115,6 +116,15 @@ int HostVisit::distrust() {
     files_.reset();
     dropEngine();
     return EPROTO;
+}
+
+bool HostVisit::passwordRefused(smb2::Failure failure) {
+    if (failure != smb2::Failure::LogonFailure || !login_ || login_->kind != SmbLogin::Kind::Password) return false;
+    passwordRefused_ = true;
+    shares_.reset();
+    files_.reset();
+    dropEngine();
+    return true;
 }
 
 int HostVisit::listShares(std::vector<SmbEntry>& entries) {
@@ -155,6 +165,7 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
         const smb2::Failure failure = listed.failure();
         if (failure == smb2::Failure::NoAnswer) return noted(ETIMEDOUT);
         if (failure == smb2::Failure::ProtocolError) return distrust();
+        if (passwordRefused(failure)) return EACCES;
         sharesOverLibrary_ = true;
         // A server our client cannot serve leaves the folders to libsmbclient too; one
         // that closed the connection gets a new one for them.
@@ -237,6 +248,7 @@ smb2::Connection* HostVisit::engine() {
     // words.
     if (made.failure() == smb2::Failure::NoAnswer) noted(ETIMEDOUT);
     if (made.failure() == smb2::Failure::ProtocolError) distrust();
+    passwordRefused(made.failure());
     engineRefused_ = true;
     return nullptr;
 }

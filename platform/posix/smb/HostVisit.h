@@ -10,7 +10,8 @@
 // fails at once: a silent host costs one wait, not one per request. So does every
 // request once our client met a malformed or badly signed answer, or a logon it could
 // not verify: that is a server (or someone on the way) not to be believed, and
-// libsmbclient, which would settle for less, does not try it again.
+// libsmbclient, which would settle for less, does not try it again. Nor does it try a
+// password the server refused: each refused logon counts towards the account's lockout.
 #include "platform/SmbLogin.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace platform {
+
+// `address` in dotted form, as libsmbclient's URLs and the login dialog show it.
+std::string dottedAddress(in_addr address);
 
 class HostVisit {
     // Lets the visit alone start folder reads.
@@ -48,6 +52,9 @@ public:
     const std::string& addressText() const { return addressText_; }
     // How the host's SMB server has answered so far.
     SmbAnswer answer() const { return answer_.answer; }
+    // What the probe that began the visit found, without its connection: another visit
+    // of the host at once needs no probe of its own.
+    SmbProbe probed() const { return {answer_.answer, answer_.port, answer_.sessionService}; }
     // How the visit logs in; null: anonymously.
     const SmbLogin* login() const { return login_.get(); }
 
@@ -110,6 +117,9 @@ private:
     // Ends the visit after an answer not to be believed: EPROTO, for this request and
     // every later one.
     int distrust();
+    // Whether `failure` is the server refusing the visit's password, which then ends the
+    // visit: EACCES, for this request and every later one.
+    bool passwordRefused(smb2::Failure failure);
     // Our own client's connection, made on first use; null where libsmbclient must serve.
     smb2::Connection* engine();
     // The outcome of a share list read over our own client: 0 or the errno, with the
@@ -143,6 +153,7 @@ private:
     std::size_t enginesMade_ = 0;
     bool engineRefused_ = false;
     bool untrusted_ = false;
+    bool passwordRefused_ = false;
     bool sharesOverLibrary_ = false;
     // Listings started ahead, by folder (SHARE\dir\ with backslashes), and the folders
     // expected next that wait for room, nearest first.

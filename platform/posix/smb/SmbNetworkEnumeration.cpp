@@ -43,11 +43,12 @@ std::uint32_t servers(SmbContext& browsing, const std::string& workgroup, std::v
 }
 
 // The host is reached by address whether it was named by name or address; the
-// records keep the name the caller used.
-std::uint32_t shares(SmbSession& session, HostVisit& visit, const std::string& host, std::uint32_t type,
-                     std::vector<ResourceRecord>& records) {
+// records keep the name the caller used. `visit` becomes the visit that read them.
+std::uint32_t shares(SmbSession& session, std::shared_ptr<HostVisit>& visit, const std::string& host,
+                     std::uint32_t type, std::vector<ResourceRecord>& records) {
     std::vector<SmbEntry> entries;
-    if (const int error = session.noteFailure(host, visit.listShares(entries))) return openError(error);
+    if (const int error = session.noteFailure(host, session.listShares(host, visit, entries)))
+        return openError(error);
     records = shareRecords(host, entries, type);
     return NO_ERROR;
 }
@@ -88,6 +89,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             toVisitAhead_.clear();
             discoveredAhead_.clear();
             session_->endLookAhead();
+            session_->newScan();
             discovery_->start();
             records = {providerRecord(), sourceProviderRecord(WSD_PROVIDER_NAME),
                        sourceProviderRecord(DNSSD_PROVIDER_NAME)};
@@ -111,7 +113,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
     case ContainerKind::Server: {
         std::shared_ptr<HostVisit> visit = session_->visit(target.name);
         if (!visit) return ERROR_BAD_NETPATH;
-        result = shares(*session_, *visit, target.name, type, records);
+        result = shares(*session_, visit, target.name, type, records);
         keepAlive = session_->stay(std::move(visit));
         break;
     }

@@ -14,7 +14,8 @@
 namespace platform {
 
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal,
-                    std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<Keyring> keyring) {
+                    std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<Keyring> keyring,
+                    std::shared_ptr<AskedLogins> asked) {
     // What discovery learns in a walk serves every lookup of a host name after it, but
     // for the hosts the credentials are for.
     auto learned = std::make_shared<LearnedAddresses>();
@@ -26,7 +27,8 @@ void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> jou
     auto resolved = std::make_shared<ResolvedNames>();
     auto session = std::make_shared<SmbSession>(std::make_unique<PosixHostLookup>(learned, credentialed, resolved),
                                                 std::move(journal), std::move(fileLogin), resolved,
-                                                std::move(keyring));
+                                                std::move(keyring),
+                                                std::move(asked));
     services.network =
         std::make_unique<SmbNetworkEnumeration>(session, makePosixDiscoverySources(), learned);
     services.files = std::make_unique<SmbWildcardListing>(std::make_unique<SmbFolderSource>(session));

@@ -4,6 +4,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/ScanJournal.h"
 #include "platform/SmbLogin.h"
+#include "platform/posix/credentials/AskedLogins.h"
 #include "platform/posix/credentials/Keyring.h"
 
 #include <memory>
@@ -14,8 +15,10 @@ namespace platform {
 // adapters can tell (why a host gave nothing, which listings went to the network) goes
 // to `journal` when there is one.
 // `fileLogin`: the user's credentials file, if any; `keyring`: the desktop keyring, if
-// any.
+// any. `asked`: the logins the user is asked for where a host refuses guests; none:
+// nobody is asked.
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr,
-                    std::shared_ptr<const SmbLogin> fileLogin = nullptr, std::shared_ptr<Keyring> keyring = nullptr);
+                    std::shared_ptr<const SmbLogin> fileLogin = nullptr, std::shared_ptr<Keyring> keyring = nullptr,
+                    std::shared_ptr<AskedLogins> asked = nullptr);
 
 } // namespace platform

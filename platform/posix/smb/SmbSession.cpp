@@ -5,6 +5,7 @@
 #include "platform/posix/smb/SmbFailureOf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,9 @@ constexpr milliseconds kSettle{20};
 // taken up soon after they come.
 constexpr milliseconds kCarrySlice{5};
 
+// A server's no to a logon or to what the logon may see: access denied, logon failure.
+bool refusedLogon(int error) { return error == EACCES || error == EPERM; }
+
 // Whether two logins present the same identity to a server.
 bool sameLogin(const SmbLogin* a, const SmbLogin* b) {
     const SmbLogin anonymous;
@@ -56,9 +60,13 @@ struct SmbSession::Stay {
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
                        std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved,
-                       std::shared_ptr<Keyring> keyring)
+                       std::shared_ptr<Keyring> keyring, std::shared_ptr<AskedLogins> asked)
     : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
-      resolved_(std::move(resolved)), keyring_(std::move(keyring)) {}
+      resolved_(std::move(resolved)), keyring_(std::move(keyring)), asked_(std::move(asked)) {}
+
+void SmbSession::newScan() {
+    if (asked_) asked_->newScan();
+}
 
 int SmbSession::noteFailure(const std::string& host, int error) {
     if (journal_ && error != 0) journal_->smbFailed(host, smbFailureOf(error));
@@ -90,6 +98,8 @@ std::optional<in_addr> SmbSession::addressOf(const std::string& host) {
 }
 
 std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in_addr address) {
+    if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
+        return taken;
     std::shared_ptr<const SmbLogin> login = chooseLogin(kerberosPrincipal(), fileLogin_, keyring_.get(), name);
     if (login->kind != SmbLogin::Kind::Password) return login;
     const std::optional<in_addr> own = addressOf(name);
@@ -98,6 +108,8 @@ std::shared_ptr<const SmbLogin> SmbSession::loginFor(const std::string& name, in
 }
 
 std::shared_ptr<const SmbLogin> SmbSession::visitLogin(const std::string& host, in_addr address) {
+    if (std::shared_ptr<const SmbLogin> taken = asked_ ? asked_->takenBy(dottedAddress(address)) : nullptr)
+        return taken;
     const std::optional<std::string> principal = kerberosPrincipal();
     std::shared_ptr<const SmbLogin> login = chooseLogin(principal, fileLogin_, keyring_.get(), host);
     if (login->kind == SmbLogin::Kind::Password || !resolved_) return login;
@@ -130,6 +142,50 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // A visit of another host that nothing else keeps going ends here.
     recent_ = visit;
     return visit;
+}
+
+std::string SmbSession::nameOf(const std::string& host, in_addr address) const {
+    if (!resolved_) return host;
+    Ipv4Address key;
+    std::memcpy(key.data(), &address.s_addr, key.size());
+    const std::vector<std::string>& names = resolved_->namesOf(key);
+    return names.empty() ? host : names.front();
+}
+
+std::shared_ptr<HostVisit> SmbSession::revisit(std::shared_ptr<HostVisit>& visit,
+                                               std::shared_ptr<const SmbLogin> login) {
+    const in_addr address = visit->address();
+    SmbProbe probed = visit->probed();
+    // The visit that was refused goes first: a server sees no more connections of ours
+    // than a visit keeps.
+    if (recent_ == visit) recent_.reset();
+    visits_.erase(address.s_addr);
+    visit.reset();
+    auto again = std::make_shared<HostVisit>(address, std::move(probed), std::move(login));
+    visits_[address.s_addr] = again;
+    recent_ = again;
+    return again;
+}
+
+int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& visit,
+                           std::vector<SmbEntry>& entries) {
+    int error = visit->listShares(entries);
+    if (!refusedLogon(error) || !asked_) return error;
+    // Only a logon of ours is the user's to replace: credentials the user gave
+    // beforehand, and a ticket, are what the user meant for this host.
+    const SmbLogin* login = visit->login();
+    const bool ours = !login || login->kind == SmbLogin::Kind::Anonymous ||
+                      login == asked_->takenBy(visit->addressText()).get();
+    if (!ours) return error;
+    const LoginQuestion question{nameOf(host, visit->address()), visit->addressText(), false, "", ""};
+    asked_->logIn(question, [&](const std::shared_ptr<const SmbLogin>& typed) {
+        visit = revisit(visit, typed);
+        entries.clear();
+        error = visit->listShares(entries);
+        if (error == 0) return AskedLogins::Attempt::Taken;
+        return refusedLogon(error) ? AskedLogins::Attempt::Refused : AskedLogins::Attempt::Failed;
+    });
+    return error;
 }
 
 bool SmbSession::visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until) {

@@ -10,6 +10,7 @@
 // listings move to another host or the session ends.
 #include "platform/HostLookup.h"
 #include "platform/ScanJournal.h"
+#include "platform/posix/credentials/AskedLogins.h"
 #include "platform/posix/credentials/Keyring.h"
 #include "platform/posix/lookup/HostAddresses.h"
 #include "platform/posix/lookup/ResolvedNames.h"
@@ -34,11 +35,15 @@ public:
     // of a host in its scope; `keyring` the desktop keyring, if any, whose entry for a
     // host is that host's login where the file does not cover it (chooseLogin). A visit
     // by address is of the host names that the program's lookups (`resolved`, if any)
-    // led to that address. Browse lists are read anonymously.
+    // led to that address. Browse lists are read anonymously. `asked`, if any, holds the
+    // logins the user typed and asks for more where a host refuses guests.
     explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
                         std::shared_ptr<const SmbLogin> fileLogin = nullptr,
                         std::shared_ptr<const ResolvedNames> resolved = nullptr,
-                        std::shared_ptr<Keyring> keyring = nullptr);
+                        std::shared_ptr<Keyring> keyring = nullptr, std::shared_ptr<AskedLogins> asked = nullptr);
+
+    // A scan's walk begins: what the user answered for the last scan alone goes.
+    void newScan();
 
     // The context that reads browse lists, shared by every enumeration that holds it;
     // null when libsmbclient cannot set up a context.
@@ -50,6 +55,11 @@ public:
     // The visit of `host` (a name or a dotted address) under way, or a new one that
     // begins with a probe of the host's SMB server. Null when the name does not resolve.
     std::shared_ptr<HostVisit> visit(const std::string& host);
+    // The shares of `host` (a name or a dotted address) over `visit`, its visit. Where
+    // the host refuses the visit's anonymous logon, or the login typed for it before,
+    // the user is asked for a login and the host visited again with each one typed.
+    // 0 or the errno of the last listing; `visit` is then the visit that made it.
+    int listShares(const std::string& host, std::shared_ptr<HostVisit>& visit, std::vector<SmbEntry>& entries);
     // The visit of `host` under way, if there is one; begins none.
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
     // The address of `host` (a name or a dotted address), looked up once per session.
@@ -94,11 +104,17 @@ private:
     // The login of the scan's visit of `host` (a name or a dotted address) at `address`.
     std::shared_ptr<const SmbLogin> visitLogin(const std::string& host, in_addr address);
 
+    // The names the scan's lookups gave the host at `address`: its first, else `host`.
+    std::string nameOf(const std::string& host, in_addr address) const;
+    // A new visit of the host of `visit` with `login`, in place of `visit`, which goes.
+    std::shared_ptr<HostVisit> revisit(std::shared_ptr<HostVisit>& visit, std::shared_ptr<const SmbLogin> login);
+
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
     std::shared_ptr<const SmbLogin> fileLogin_;
     std::shared_ptr<const ResolvedNames> resolved_;
     std::shared_ptr<Keyring> keyring_;
+    std::shared_ptr<AskedLogins> asked_;
     std::weak_ptr<SmbContext> browsing_;
     std::map<std::uint32_t, std::weak_ptr<HostVisit>> visits_;
     // The visit that folder listings outside a share enumeration keep going.

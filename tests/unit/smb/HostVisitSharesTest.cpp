@@ -150,6 +150,25 @@ TEST(HostVisitShares, AServerSilentOnTheConnectionTheProbeKeptCostsOneBoundedWai
     EXPECT_EQ(server.record().requests.count(Command::Negotiate), 0u) << "no second connection to a silent host";
 }
 
+TEST(HostVisitShares, APasswordTheServerRefusesIsTriedOnceAndEndsTheVisit) {
+    fake::Options options = pc1();
+    options.password = "right";
+    const fake::Server server(options);
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    platform::HostVisit visit(
+        loopback, {platform::SmbAnswer::Answers, server.port(), false},
+        std::make_shared<const platform::SmbLogin>(platform::SmbLogin::Kind::Password, "alice", "wrong", "LAB"));
+    std::vector<SmbEntry> entries;
+    // libsmbclient would log on again over a connection the fake server never takes.
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(visit.listShares(entries), EACCES);
+    std::vector<platform::SmbFileEntry> files;
+    EXPECT_EQ(visit.listFolder("DOCS\\", files), EACCES);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1);
+}
+
 TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
     fake::Options options = pc1();
     options.misdeed = [](Command c, int) { return c == Command::Ioctl ? Misdeed::Silence : Misdeed::None; };
