@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     auto session = std::make_shared<platform::SmbSession>(std::make_unique<platform::PosixHostLookup>(learned));
     std::unique_ptr<platform::DiscoverySources> sources;
     if (all)
-        sources = platform::makePosixDiscoverySources();
+        sources = platform::makePosixDiscoverySources({}, session->loop());
     else
         sources = std::make_unique<NoSources>();
     platform::SmbNetworkEnumeration network(session, std::move(sources), learned);
