@@ -1,12 +1,11 @@
 #include "platform/posix/smb2/Connection.h"
 
 #include "platform/posix/smb2/Crypto.h"
-#include "platform/posix/smb2/DceRpc.h"
-#include "platform/posix/smb2/NamedPipe.h"
 #include "platform/posix/smb2/Negotiate.h"
 #include "platform/posix/smb2/NtStatus.h"
 #include "platform/posix/smb2/PreauthHash.h"
 #include "platform/posix/smb2/SessionSetup.h"
+#include "platform/posix/smb2/ShareList.h"
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Tree.h"
 #include "platform/posix/smb2/Utf16.h"
@@ -43,18 +42,8 @@ constexpr std::size_t kMaxListingBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxHeldBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
 
-// The share list: NetrShareEnum of the srvsvc pipe on the IPC$ share.
+// The share for what the session asks of the server itself: validation, the share list.
 constexpr char kIpcShare[] = "IPC$";
-constexpr char16_t kServerService[] = u"srvsvc";
-constexpr std::uint32_t kBindCallId = 1;
-// The most a pipe answer hands over at once; servers send 4,280-byte fragments.
-constexpr std::uint32_t kPipeAnswer = kCreditUnit;
-// Share lists the server says go on: one that never ends stops here.
-constexpr int kShareRounds = 64;
-// The most a share list's answers may add up to (Samba's list of 2,001 shares is 141 KB).
-constexpr std::size_t kMaxShareListBytes = std::size_t{16} * 1024 * 1024;
-// ERROR_ACCESS_DENIED, as NetrShareEnum's result and as an RPC fault.
-constexpr std::uint32_t kAccessDeniedError = 5;
 // How long a server that answered a request "pending" may then send nothing: it said it
 // works on it (Samba, starting the service behind a pipe, answers seconds later under
 // load), and a Windows client waits longer still. The caller's deadline stays the limit.
@@ -87,26 +76,6 @@ std::optional<Bytes> folderPath(std::string_view folder) {
     return path;
 }
 
-// Why a tree connect reply leaves a share of `type` unusable, if it does; `sealed` tells
-// a share that wants encryption, to which nothing more may go.
-std::optional<Failure> treeRefusal(const Channel::Reply& reply, std::uint8_t type, bool& sealed) {
-    const bool connected = reply.header.status == status::kSuccess;
-    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
-    sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
-    if (!connected) return status::failureOf(reply.header.status);
-    if (!share) return Failure::ProtocolError;
-    if (share->shareType != type) return type == shareType::kDisk ? Failure::NotFound : Failure::ProtocolError;
-    if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
-        (share->capabilities & shareCapability::kDfs))
-        return Failure::FallBack;
-    return std::nullopt;
-}
-
-Request pipeTransceive(FileId pipe, const Bytes& message, std::uint32_t treeId) {
-    return {Command::Ioctl, transceiveRequest(pipe, message, kPipeAnswer), treeId,
-            std::max(static_cast<std::uint32_t>(message.size()), kPipeAnswer)};
-}
-
 } // namespace
 
 struct Connection::Tree {
@@ -135,22 +104,7 @@ struct Connection::Listing {
     std::optional<Failure> failure;
 };
 
-struct Connection::ShareList {
-    std::uint32_t treeId = 0;
-    bool treeReady = false;
-    std::optional<FileId> pipe;
-    std::uint32_t callId = kBindCallId;
-    std::optional<RpcResponse> answer;
-    std::uint32_t resume = 0;
-    int rounds = 0;
-    std::size_t bytes = 0; // of the answers read
-    std::vector<ShareEntry> shares;
-    bool done = false;
-    std::optional<Failure> failure;
-};
-
 struct Connection::Step {
-    // The Pipe steps read the share list.
     enum class Kind {
         ConnectTree,
         Open,
@@ -158,11 +112,7 @@ struct Connection::Step {
         Close,
         DisconnectTree,
         Logoff,
-        PipeTree,
-        PipeOpen,
-        PipeBind,
-        PipeAsk,
-        PipeRead,
+        ShareList, // whatever step the share list has waiting
     };
     Kind kind = Kind::Open;
     ListingId listing = 0;
@@ -179,18 +129,16 @@ struct Connection::Expect {
         Query,
         Close,
         Logoff,
-        PipeTree,
-        PipeOpen,
-        PipeBind,
-        PipeAnswer, // a transceive or read of the share list's answer
+        ShareList,
     };
     Kind kind = Kind::Close;
     ListingId listing = 0;
     std::string share{};
     std::uint32_t asked = 0;
-    bool withNext = false;  // a CREATE whose QUERY_DIRECTORY or bind went with it
+    bool withNext = false;  // a CREATE whose QUERY_DIRECTORY went with it
     bool followed = false;  // a QUERY_DIRECTORY with the next one already on its way
     bool second = false;    // that next one
+    ShareList::Part part = ShareList::Part::Tree;
 };
 
 Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
@@ -458,10 +406,7 @@ void Connection::fail(Failure failure) {
         }
         entry = listing.discarded ? listings_.erase(entry) : std::next(entry);
     }
-    if (shareListUnderWay()) {
-        shareList_->done = true;
-        shareList_->failure = *broken_;
-    }
+    if (shareList_) shareList_->fail(*broken_);
 }
 
 std::uint32_t Connection::queryLength(std::uint32_t credits) const {
@@ -498,53 +443,19 @@ bool Connection::sendStep(const Step& step) {
     case Step::Kind::Logoff:
         expect(channel_.send({{Command::Logoff, emptyRequest()}}), {{Expect::Kind::Logoff}});
         return true;
-    case Step::Kind::PipeTree:
-    case Step::Kind::PipeOpen:
-    case Step::Kind::PipeBind:
-    case Step::Kind::PipeAsk:
-    case Step::Kind::PipeRead:
-        if (shareListUnderWay()) sendPipeStep(step, credits);
+    case Step::Kind::ShareList:
+        if (shareListUnderWay()) sendShareListStep(credits);
         return true;
     }
     return true;
 }
 
-void Connection::sendPipeStep(const Step& step, std::uint32_t credits) {
-    ShareList& list = *shareList_;
-    switch (step.kind) {
-    case Step::Kind::PipeTree:
-        expect(channel_.send({{Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))}}),
-               {{Expect::Kind::PipeTree}});
-        return;
-    case Step::Kind::PipeOpen: {
-        // The bind goes with the open where the credits allow: a round trip less.
-        const bool withBind = credits >= 2;
-        std::vector<Request> compound{{Command::Create, openPipeRequest(utf16le(kServerService)), list.treeId}};
-        std::vector<Expect> expects{{Expect::Kind::PipeOpen, 0, {}, 0, withBind}};
-        if (withBind) {
-            compound.push_back(pipeTransceive(kRelatedFileId, rpcBindRequest(kBindCallId), list.treeId));
-            expects.push_back({Expect::Kind::PipeBind});
-        }
-        expect(channel_.send(std::move(compound)), expects);
-        return;
-    }
-    case Step::Kind::PipeBind:
-        expect(channel_.send({pipeTransceive(*list.pipe, rpcBindRequest(kBindCallId), list.treeId)}),
-               {{Expect::Kind::PipeBind}});
-        return;
-    case Step::Kind::PipeAsk: {
-        list.answer.emplace(++list.callId);
-        const Bytes ask =
-            rpcRequest(list.callId, kNetShareEnumOpnum, netShareEnumRequest("\\\\" + address_, list.resume));
-        expect(channel_.send({pipeTransceive(*list.pipe, ask, list.treeId)}), {{Expect::Kind::PipeAnswer}});
-        return;
-    }
-    case Step::Kind::PipeRead:
-        expect(channel_.send({{Command::Read, readRequest(*list.pipe, kPipeAnswer), list.treeId, kPipeAnswer}}),
-               {{Expect::Kind::PipeAnswer}});
-        return;
-    default: return;
-    }
+void Connection::sendShareListStep(std::uint32_t credits) {
+    ShareList::Step step = shareList_->next(credits);
+    if (step.requests.empty()) return;
+    std::vector<Expect> expects;
+    for (const ShareList::Part part : step.parts) expects.push_back({.kind = Expect::Kind::ShareList, .part = part});
+    expect(channel_.send(std::move(step.requests)), expects);
 }
 
 void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
@@ -617,10 +528,12 @@ void Connection::onReply(const Channel::Reply& reply) {
     case Expect::Kind::TreeDisconnect: onTreeGone(expect); break;
     case Expect::Kind::Logoff: loggedOff_ = true; break;
     case Expect::Kind::Close: break;
-    case Expect::Kind::PipeTree: onPipeTree(reply); break;
-    case Expect::Kind::PipeOpen: onPipeOpen(expect, reply); break;
-    case Expect::Kind::PipeBind: onPipeBind(reply); break;
-    case Expect::Kind::PipeAnswer: onPipeAnswer(reply); break;
+    case Expect::Kind::ShareList:
+        if (shareList_) {
+            shareList_->onReply(expect.part, reply);
+            queueShareListWork();
+        }
+        break;
     }
 }
 
@@ -630,7 +543,7 @@ void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply
     // Nothing more goes to a share that wants encryption, its disconnect included: the
     // server answers that encrypted. Logging off lets go of it.
     bool sealed = false;
-    const std::optional<Failure> failure = treeRefusal(reply, shareType::kDisk, sealed);
+    const std::optional<Failure> failure = treeRefusal(reply.header.status, reply.message, shareType::kDisk, sealed);
     if (connected && (failure || !tree) && !sealed) {
         queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
         ++treesLeaving_;
@@ -730,130 +643,24 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
         finish(id, status::failureOf(code));
 }
 
-void Connection::onPipeTree(const Channel::Reply& reply) {
-    bool sealed = false;
-    const std::optional<Failure> failure = treeRefusal(reply, shareType::kPipe, sealed);
-    if (shareListUnderWay() && !failure) {
-        shareList_->treeId = reply.header.treeId;
-        shareList_->treeReady = true;
-        queue_.push_back({Step::Kind::PipeOpen});
-        return;
-    }
-    if (reply.header.status == status::kSuccess && !sealed) {
-        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
+void Connection::queueShareListWork() {
+    if (const std::optional<std::uint32_t> tree = shareList_->treeToLetGo()) {
+        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, *tree});
         ++treesLeaving_;
     }
-    if (shareListUnderWay()) finishShareList(failure);
+    if (shareList_->stepWaiting()) queue_.push_back({Step::Kind::ShareList});
 }
 
-void Connection::onPipeOpen(const Expect& expect, const Channel::Reply& reply) {
-    if (!shareListUnderWay()) return;
-    if (reply.header.status != status::kSuccess) {
-        finishShareList(status::failureOf(reply.header.status));
-        return;
-    }
-    shareList_->pipe = parseCreateReply(reply.message);
-    if (!shareList_->pipe)
-        finishShareList(Failure::ProtocolError);
-    else if (!expect.withNext)
-        queue_.push_back({Step::Kind::PipeBind});
-}
-
-void Connection::onPipeBind(const Channel::Reply& reply) {
-    // A bind sent with an open that failed fails with it: the open's reply told why.
-    if (!shareListUnderWay()) return;
-    if (reply.header.status != status::kSuccess) {
-        finishShareList(status::failureOf(reply.header.status));
-        return;
-    }
-    const std::optional<ByteView> answer = parseTransceiveReply(reply.message, kPipeAnswer);
-    if (!answer || !rpcBindAccepted(*answer, kBindCallId))
-        finishShareList(Failure::ProtocolError);
-    else
-        queue_.push_back({Step::Kind::PipeAsk});
-}
-
-void Connection::onPipeAnswer(const Channel::Reply& reply) {
-    if (!shareListUnderWay()) return;
-    // An answer longer than what was asked for comes with "buffer overflow" and goes on
-    // in the next read.
-    const std::uint32_t code = reply.header.status;
-    if (code != status::kSuccess && code != status::kBufferOverflow) {
-        finishShareList(status::failureOf(code));
-        return;
-    }
-    const std::optional<ByteView> bytes = reply.header.command == Command::Ioctl
-                                              ? parseTransceiveReply(reply.message, kPipeAnswer)
-                                              : parseReadReply(reply.message, kPipeAnswer);
-    // An empty answer would never end the share list.
-    if (!bytes || bytes->empty()) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    RpcResponse& answer = *shareList_->answer;
-    switch (answer.add(*bytes)) {
-    case RpcResponse::State::NeedMore: queue_.push_back({Step::Kind::PipeRead}); return;
-    case RpcResponse::State::Done: onShareEnum(answer.stub()); return;
-    case RpcResponse::State::Fault:
-        finishShareList(answer.faultStatus() == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
-        return;
-    case RpcResponse::State::Malformed: finishShareList(Failure::ProtocolError); return;
-    }
-}
-
-void Connection::onShareEnum(ByteView stub) {
-    shareList_->bytes += stub.size();
-    if (shareList_->bytes > kMaxShareListBytes) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
-    if (!reply || (reply->status != shareEnumStatus::kSuccess && reply->status != shareEnumStatus::kMoreData)) {
-        finishShareList(reply && reply->status == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
-        return;
-    }
-    ShareList& list = *shareList_;
-    for (ShareEntry& share : reply->shares) list.shares.push_back(std::move(share));
-    if (list.shares.size() > kMaxEntries) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    if (reply->status == shareEnumStatus::kSuccess) {
-        finishShareList(std::nullopt);
-        return;
-    }
-    // The list goes on where the server says; a round that brings nothing would not end.
-    if (!reply->resumeHandle || reply->shares.empty() || ++list.rounds >= kShareRounds) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    list.resume = *reply->resumeHandle;
-    queue_.push_back({Step::Kind::PipeAsk});
-}
-
-void Connection::finishShareList(std::optional<Failure> failure) {
-    ShareList& list = *shareList_;
-    list.done = true;
-    list.failure = failure;
-    // Letting go of the tree closes the pipe too.
-    if (list.treeReady) {
-        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, list.treeId});
-        ++treesLeaving_;
-        list.treeReady = false;
-    }
-}
-
-bool Connection::shareListUnderWay() const { return shareList_ && !shareList_->done; }
+bool Connection::shareListUnderWay() const { return shareList_ && !shareList_->done(); }
 
 void Connection::startShareList() {
     if (shareListUnderWay()) return;
-    shareList_ = std::make_unique<ShareList>();
+    shareList_ = std::make_unique<ShareList>(*uncPath(kIpcShare), "\\\\" + address_);
     if (broken_ || closing_) {
-        shareList_->done = true;
-        shareList_->failure = broken_.value_or(Failure::Refused);
+        shareList_->fail(broken_.value_or(Failure::Refused));
         return;
     }
-    queue_.push_back({Step::Kind::PipeTree});
+    queueShareListWork();
     sendQueued();
 }
 
@@ -867,10 +674,9 @@ void Connection::advance(Deadline deadline) {
 
 Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
     if (!shareList_) startShareList();
-    pumpUntil([this] { return shareList_->done; }, deadline, silence);
+    pumpUntil([this] { return shareList_->done(); }, deadline, silence);
     const std::unique_ptr<ShareList> list = std::move(shareList_);
-    if (list->failure) return *list->failure;
-    return std::move(list->shares);
+    return list->take();
 }
 
 void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
@@ -981,7 +787,10 @@ void Connection::close(Deadline deadline) {
         for (const Tree& tree : trees_)
             if (tree.ready) queue_.push_back({Step::Kind::DisconnectTree, 0, {}, tree.id});
         trees_.clear();
-        if (shareListUnderWay()) finishShareList(Failure::Refused);
+        if (shareListUnderWay()) {
+            shareList_->fail(Failure::Refused);
+            queueShareListWork();
+        }
         queue_.push_back({Step::Kind::Logoff});
         while (!loggedOff_)
             if (pump(deadline)) break;

@@ -31,6 +31,8 @@
 
 namespace platform::smb2 {
 
+class ShareList;
+
 using Entries = std::vector<DirectoryEntry>;
 
 class Connection {
@@ -123,7 +125,6 @@ public:
 private:
     struct Tree;
     struct Listing;
-    struct ShareList;
     struct Step;
     struct Expect;
 
@@ -167,13 +168,9 @@ private:
     void askForMore(ListingId id);
     void want(ListingId id);
     void resumeParked(bool all = false);
-    void sendPipeStep(const Step& step, std::uint32_t credits);
-    void onPipeTree(const Channel::Reply& reply);
-    void onPipeOpen(const Expect& expect, const Channel::Reply& reply);
-    void onPipeBind(const Channel::Reply& reply);
-    void onPipeAnswer(const Channel::Reply& reply);
-    void onShareEnum(ByteView stub);
-    void finishShareList(std::optional<Failure> failure);
+    void sendShareListStep(std::uint32_t credits);
+    // Queues what the share list asks for now: its next step, a disconnect of its tree.
+    void queueShareListWork();
     // Pumps until `done` says so, failing the connection on silence or a bad reply.
     void pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence);
     std::uint32_t queryLength(std::uint32_t credits) const;
