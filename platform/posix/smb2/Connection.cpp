@@ -1,11 +1,19 @@
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
+
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Channel.h"
 
 #include "platform/posix/smb2/Crypto.h"
+#include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/Negotiate.h"
+#include "platform/posix/smb2/NtlmLogon.h"
 #include "platform/posix/smb2/NtStatus.h"
 #include "platform/posix/smb2/PreauthHash.h"
+#include "platform/posix/smb2/QueryDirectory.h"
 #include "platform/posix/smb2/SessionSetup.h"
+#include "platform/posix/smb2/ShareEnum.h"
 #include "platform/posix/smb2/ShareList.h"
+#include "platform/posix/smb2/Transport.h"
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Tree.h"
 #include "platform/posix/smb2/Utf16.h"
@@ -15,8 +23,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform::smb2 {
 namespace {
@@ -78,7 +96,112 @@ std::optional<Bytes> folderPath(std::string_view folder) {
 
 } // namespace
 
-struct Connection::Tree {
+// All that a connection holds: its channel, its session, its trees, the listings and
+// the share list under way, and the queue of what waits for credits to go.
+class Connection::State {
+public:
+    explicit State(Channel channel) : channel_(std::move(channel)) {}
+
+    // Negotiates and logs on over `channel`, all before `deadline`.
+    static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
+                                                      const Credentials& credentials, Deadline deadline,
+                                                      Clock::duration silence);
+
+    // What Connection offers, as Smb2Client.h tells.
+    ListingId start(const std::string& share, const std::string& folder);
+    Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
+    Outcome<Entries> takeSome(ListingId listing, Deadline deadline, Clock::duration silence, bool& done);
+    void discard(ListingId listing);
+    Outcome<Entries> list(const std::string& share, const std::string& folder, Deadline deadline);
+    void startShareList();
+    void advance(Deadline deadline);
+    Outcome<std::vector<ShareEntry>> takeShareList(Deadline deadline, Clock::duration silence);
+    bool shareListUnderWay() const;
+    void close(Deadline deadline);
+    bool usable() const { return !broken_; }
+    bool guest() const { return guest_; }
+    std::uint16_t dialect() const { return dialect_; }
+    bool signing() const { return channel_.signing(); }
+    std::size_t trees() const;
+    std::size_t listingsUnderWay() const;
+    std::size_t heldBytes() const;
+
+private:
+    struct Tree;
+    struct Listing;
+    struct Step;
+    struct Expect;
+
+    std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
+    // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
+    std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+                                             Deadline deadline);
+    Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
+
+    // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
+    std::optional<Bytes> uncPath(const std::string& share) const;
+    Tree* treeFor(const std::string& share);
+    void dispatch(ListingId id);
+    void letGoOfIdleTrees();
+    void finish(ListingId id, std::optional<Failure> failure);
+    void retryWaitingForTree();
+    void fail(Failure failure);
+    void sendQueued();
+    bool sendStep(const Step& step);
+    void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
+    void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
+    void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
+    // Waits for the next frame as the channel does, until `deadline`, or until the server
+    // has sent nothing for `silence` (counted from `since` at the earliest).
+    std::optional<Failure> receive(Deadline deadline, Clock::duration silence, Deadline since,
+                                   const Channel::ReplyHandler& handler);
+    std::optional<Failure> pump(Deadline deadline, Clock::duration silence = Clock::duration::max(),
+                                Deadline since = Deadline::min());
+    void onReply(const Channel::Reply& reply);
+    void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
+    void onCreate(const Expect& expect, const Channel::Reply& reply);
+    void onQuery(const Expect& expect, const Channel::Reply& reply);
+    void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
+    void onTreeGone(const Expect& expect);
+    // Asks the server for a listing's next entries, or parks the request while the
+    // listings hold too much that nobody has taken yet; want() and a taking go on with
+    // parked ones.
+    void askForMore(ListingId id);
+    void want(ListingId id);
+    void resumeParked(bool all = false);
+    void sendShareListStep(std::uint32_t credits);
+    // Queues what the share list asks for now: its next step, a disconnect of its tree.
+    void queueShareListWork();
+    // Pumps until `done` says so, failing the connection on silence or a bad reply.
+    void pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence);
+    std::uint32_t queryLength(std::uint32_t credits) const;
+
+    Channel channel_;
+    std::string address_;
+    std::uint16_t dialect_ = 0;
+    Clock::duration logonSilence_ = Clock::duration::max();
+    bool guest_ = false;
+    std::uint32_t maxOutput_ = 64 * 1024;
+    std::optional<Failure> broken_;
+    bool closing_ = false;
+    bool loggedOff_ = false;
+
+    std::string currentShare_;
+    std::list<Tree> trees_;
+    std::size_t treesLeaving_ = 0;
+    std::map<ListingId, Listing> listings_;
+    std::deque<ListingId> waitingForTree_;
+    ListingId nextListing_ = 1;
+    std::deque<Step> queue_;
+    // Listings whose next query waits until the client holds less (see askForMore).
+    std::deque<ListingId> parked_;
+    // The listing the caller waits for: it is never parked.
+    std::optional<ListingId> wanted_;
+    std::map<std::uint64_t, Expect> expected_;
+    std::unique_ptr<ShareList> shareList_;
+};
+
+struct Connection::State::Tree {
     std::string share;
     std::uint32_t id = 0;
     bool ready = false;
@@ -86,7 +209,7 @@ struct Connection::Tree {
     std::vector<ListingId> waiting;
 };
 
-struct Connection::Listing {
+struct Connection::State::Listing {
     std::string share;
     Bytes path;
     bool holdsTree = false;
@@ -104,7 +227,7 @@ struct Connection::Listing {
     std::optional<Failure> failure;
 };
 
-struct Connection::Step {
+struct Connection::State::Step {
     enum class Kind {
         ConnectTree,
         Open,
@@ -121,7 +244,7 @@ struct Connection::Step {
     FileId handle{};
 };
 
-struct Connection::Expect {
+struct Connection::State::Expect {
     enum class Kind {
         TreeConnect,
         TreeDisconnect,
@@ -141,10 +264,6 @@ struct Connection::Expect {
     ShareList::Part part = ShareList::Part::Tree;
 };
 
-Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
-
-Connection::~Connection() = default;
-
 Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& address, std::uint16_t port,
                                                          const Credentials& credentials, Deadline deadline,
                                                          Clock::duration silence) {
@@ -157,26 +276,26 @@ Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& addr
     const Deadline handshake = silence < (deadline - now) / 2 ? now + 2 * silence : deadline;
     Outcome<Transport> transport = Transport::connect(to, handshake);
     if (!transport.ok()) return transport.failure();
-    return begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
+    return State::begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const std::string& address,
                                                           const Credentials& credentials, Deadline deadline,
                                                           Clock::duration silence) {
-    return begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline, silence);
+    return State::begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline, silence);
 }
 
-Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const std::string& address,
+Outcome<std::unique_ptr<Connection>> Connection::State::begin(Channel channel, const std::string& address,
                                                        const Credentials& credentials, Deadline deadline,
                                                        Clock::duration silence) {
-    auto connection = std::make_unique<Connection>(Key{}, std::move(channel));
-    connection->address_ = address;
-    connection->logonSilence_ = silence;
-    if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
-    return connection;
+    auto state = std::make_unique<State>(std::move(channel));
+    state->address_ = address;
+    state->logonSilence_ = silence;
+    if (const std::optional<Failure> failure = state->negotiate(deadline, credentials)) return *failure;
+    return std::make_unique<Connection>(Key{}, std::move(state));
 }
 
-Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
+Outcome<Bytes> Connection::State::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
     if (channel_.credits() < channel_.cost(request)) return Failure::ProtocolError;
     sent = channel_.send({std::move(request)}).frame;
     const Deadline since = Clock::now();
@@ -191,7 +310,7 @@ Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header&
     return std::move(*message);
 }
 
-std::optional<Failure> Connection::negotiate(Deadline deadline, const Credentials& credentials) {
+std::optional<Failure> Connection::State::negotiate(Deadline deadline, const Credentials& credentials) {
     NegotiateOffer offer;
     randomBytes(offer.clientGuid);
     randomBytes(offer.salt);
@@ -274,7 +393,7 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     return std::nullopt;
 }
 
-std::optional<Failure> Connection::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+std::optional<Failure> Connection::State::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
                                                      Deadline deadline) {
     // The request needs a tree; IPC$ is there for any user. Whatever goes wrong on the
     // way leaves the negotiate unconfirmed, which no signed session may stay.
@@ -297,26 +416,26 @@ std::optional<Failure> Connection::validateNegotiate(const NegotiateOffer& offer
     return std::nullopt;
 }
 
-std::size_t Connection::trees() const { return trees_.size() + treesLeaving_; }
+std::size_t Connection::State::trees() const { return trees_.size() + treesLeaving_; }
 
-std::size_t Connection::listingsUnderWay() const {
+std::size_t Connection::State::listingsUnderWay() const {
     return static_cast<std::size_t>(
         std::count_if(listings_.begin(), listings_.end(), [](const auto& entry) { return !entry.second.done; }));
 }
 
-std::optional<Bytes> Connection::uncPath(const std::string& share) const {
+std::optional<Bytes> Connection::State::uncPath(const std::string& share) const {
     std::optional<Bytes> path = utf16leFromUtf8("\\\\" + address_ + "\\" + share);
     if (path && path->size() > kMaxName) return std::nullopt;
     return path;
 }
 
-Connection::Tree* Connection::treeFor(const std::string& share) {
+Connection::State::Tree* Connection::State::treeFor(const std::string& share) {
     const auto found =
         std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
     return found == trees_.end() ? nullptr : &*found;
 }
 
-Connection::ListingId Connection::start(const std::string& share, const std::string& folder) {
+Connection::ListingId Connection::State::start(const std::string& share, const std::string& folder) {
     const ListingId id = nextListing_++;
     Listing& listing = listings_[id];
     listing.share = share;
@@ -340,7 +459,7 @@ Connection::ListingId Connection::start(const std::string& share, const std::str
     return id;
 }
 
-void Connection::dispatch(ListingId id) {
+void Connection::State::dispatch(ListingId id) {
     Listing& listing = listings_.at(id);
     Tree* tree = treeFor(listing.share);
     if (!tree) {
@@ -360,7 +479,7 @@ void Connection::dispatch(ListingId id) {
         tree->waiting.push_back(id);
 }
 
-void Connection::letGoOfIdleTrees() {
+void Connection::State::letGoOfIdleTrees() {
     for (auto tree = trees_.begin(); tree != trees_.end();) {
         if (tree->ready && tree->users == 0 && tree->share != currentShare_) {
             // The disconnect closes the tree's handles: closes not yet sent are saved.
@@ -375,7 +494,7 @@ void Connection::letGoOfIdleTrees() {
     }
 }
 
-void Connection::finish(ListingId id, std::optional<Failure> failure) {
+void Connection::State::finish(ListingId id, std::optional<Failure> failure) {
     const auto found = listings_.find(id);
     if (found == listings_.end() || found->second.done) return;
     Listing& listing = found->second;
@@ -389,7 +508,7 @@ void Connection::finish(ListingId id, std::optional<Failure> failure) {
     if (listing.discarded) listings_.erase(found);
 }
 
-void Connection::fail(Failure failure) {
+void Connection::State::fail(Failure failure) {
     if (!broken_) broken_ = failure;
     queue_.clear();
     parked_.clear();
@@ -409,11 +528,11 @@ void Connection::fail(Failure failure) {
     if (shareList_) shareList_->fail(*broken_);
 }
 
-std::uint32_t Connection::queryLength(std::uint32_t credits) const {
+std::uint32_t Connection::State::queryLength(std::uint32_t credits) const {
     return std::min(maxOutput_, std::max<std::uint32_t>(credits, 1) * kCreditUnit);
 }
 
-bool Connection::sendStep(const Step& step) {
+bool Connection::State::sendStep(const Step& step) {
     const std::uint32_t credits = channel_.credits();
     if (credits == 0) return false;
     switch (step.kind) {
@@ -450,7 +569,7 @@ bool Connection::sendStep(const Step& step) {
     return true;
 }
 
-void Connection::sendShareListStep(std::uint32_t credits) {
+void Connection::State::sendShareListStep(std::uint32_t credits) {
     ShareList::Step step = shareList_->next(credits);
     if (step.requests.empty()) return;
     std::vector<Expect> expects;
@@ -458,7 +577,7 @@ void Connection::sendShareListStep(std::uint32_t credits) {
     expect(channel_.send(std::move(step.requests)), expects);
 }
 
-void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
+void Connection::State::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
     std::vector<Request> compound;
     compound.push_back({Command::Create, openFolderRequest(path), treeId});
     if (credits < 2) {
@@ -479,22 +598,22 @@ void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId,
     expect(channel_.send(std::move(compound)), expects);
 }
 
-void Connection::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
+void Connection::State::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
     const std::uint32_t asked = queryLength(credits);
     expect(channel_.send({{Command::QueryDirectory, queryDirectoryRequest(handle, asked), treeId, asked}}),
            {{Expect::Kind::Query, id, {}, asked}});
 }
 
-void Connection::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
+void Connection::State::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
     for (std::size_t i = 0; i < replies.size(); ++i) expected_[sent.messageIds.at(i)] = replies[i];
 }
 
-void Connection::sendQueued() {
+void Connection::State::sendQueued() {
     while (!broken_ && !queue_.empty() && channel_.inFlight() < kMaxInFlight && sendStep(queue_.front()))
         queue_.pop_front();
 }
 
-std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration silence, Deadline since,
+std::optional<Failure> Connection::State::receive(Deadline deadline, Clock::duration silence, Deadline since,
                                            const Channel::ReplyHandler& handler) {
     const Transport& transport = channel_.transport();
     for (;;) {
@@ -509,14 +628,14 @@ std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration si
     }
 }
 
-std::optional<Failure> Connection::pump(Deadline deadline, Clock::duration silence, Deadline since) {
+std::optional<Failure> Connection::State::pump(Deadline deadline, Clock::duration silence, Deadline since) {
     sendQueued();
     // Nothing under way and nothing that can go: the server granted no credits to go on with.
     if (channel_.inFlight() == 0) return Failure::ProtocolError;
     return receive(deadline, silence, since, [this](const Channel::Reply& reply) { onReply(reply); });
 }
 
-void Connection::onReply(const Channel::Reply& reply) {
+void Connection::State::onReply(const Channel::Reply& reply) {
     const auto found = expected_.find(reply.header.messageId);
     if (found == expected_.end()) return;
     const Expect expect = found->second;
@@ -537,7 +656,7 @@ void Connection::onReply(const Channel::Reply& reply) {
     }
 }
 
-void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
     Tree* tree = treeFor(expect.share);
     const bool connected = reply.header.status == status::kSuccess;
     // Nothing more goes to a share that wants encryption, its disconnect included: the
@@ -565,18 +684,18 @@ void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply
     retryWaitingForTree();
 }
 
-void Connection::onTreeGone(const Expect&) {
+void Connection::State::onTreeGone(const Expect&) {
     if (treesLeaving_ > 0) --treesLeaving_;
     retryWaitingForTree();
 }
 
-void Connection::retryWaitingForTree() {
+void Connection::State::retryWaitingForTree() {
     std::deque<ListingId> waiting;
     waiting.swap(waitingForTree_);
     for (const ListingId id : waiting) dispatch(id);
 }
 
-void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onCreate(const Expect& expect, const Channel::Reply& reply) {
     const auto found = listings_.find(expect.listing);
     if (found == listings_.end() || found->second.done) return;
     if (reply.header.status != status::kSuccess) {
@@ -592,7 +711,7 @@ void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
     if (!expect.withNext) queue_.push_back({Step::Kind::Query, expect.listing});
 }
 
-void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onQuery(const Expect& expect, const Channel::Reply& reply) {
     const auto found = listings_.find(expect.listing);
     if (found == listings_.end() || found->second.done || !found->second.handle) return;
     Listing& listing = found->second;
@@ -608,7 +727,7 @@ void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
     onEntries(expect.listing, header.status, message, kCreditUnit, false);
 }
 
-void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
+void Connection::State::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
     Listing& listing = listings_.at(id);
     const bool first = !listing.queried;
     listing.queried = true;
@@ -643,7 +762,7 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
         finish(id, status::failureOf(code));
 }
 
-void Connection::queueShareListWork() {
+void Connection::State::queueShareListWork() {
     if (const std::optional<std::uint32_t> tree = shareList_->treeToLetGo()) {
         queue_.push_back({Step::Kind::DisconnectTree, 0, {}, *tree});
         ++treesLeaving_;
@@ -651,9 +770,9 @@ void Connection::queueShareListWork() {
     if (shareList_->stepWaiting()) queue_.push_back({Step::Kind::ShareList});
 }
 
-bool Connection::shareListUnderWay() const { return shareList_ && !shareList_->done(); }
+bool Connection::State::shareListUnderWay() const { return shareList_ && !shareList_->done(); }
 
-void Connection::startShareList() {
+void Connection::State::startShareList() {
     if (shareListUnderWay()) return;
     shareList_ = std::make_unique<ShareList>(*uncPath(kIpcShare), "\\\\" + address_);
     if (broken_ || closing_) {
@@ -664,7 +783,7 @@ void Connection::startShareList() {
     sendQueued();
 }
 
-void Connection::advance(Deadline deadline) {
+void Connection::State::advance(Deadline deadline) {
     while (shareListUnderWay()) {
         const std::optional<Failure> failure = pump(deadline);
         if (failure == Failure::NoAnswer) return;
@@ -672,20 +791,20 @@ void Connection::advance(Deadline deadline) {
     }
 }
 
-Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
+Outcome<std::vector<ShareEntry>> Connection::State::takeShareList(Deadline deadline, Clock::duration silence) {
     if (!shareList_) startShareList();
     pumpUntil([this] { return shareList_->done(); }, deadline, silence);
     const std::unique_ptr<ShareList> list = std::move(shareList_);
     return list->take();
 }
 
-void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
+void Connection::State::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
     const Deadline start = Clock::now();
     while (!done())
         if (const std::optional<Failure> failure = pump(deadline, silence, start)) fail(*failure);
 }
 
-Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
+Outcome<Entries> Connection::State::take(ListingId id, Deadline deadline, Clock::duration silence) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
     want(id);
@@ -697,7 +816,7 @@ Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::durati
     return std::move(listing.entries);
 }
 
-Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
+Outcome<Entries> Connection::State::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("takeSome: no such listing under way");
     want(id);
@@ -719,7 +838,7 @@ Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::du
     return entries;
 }
 
-void Connection::discard(ListingId id) {
+void Connection::State::discard(ListingId id) {
     const auto found = listings_.find(id);
     if (found == listings_.end()) return;
     if (found->second.done) {
@@ -737,21 +856,21 @@ void Connection::discard(ListingId id) {
     }
 }
 
-void Connection::askForMore(ListingId id) {
+void Connection::State::askForMore(ListingId id) {
     if (id != wanted_ && heldBytes() >= kMaxHeldBytes)
         parked_.push_back(id);
     else
         queue_.push_back({Step::Kind::Query, id});
 }
 
-void Connection::want(ListingId id) {
+void Connection::State::want(ListingId id) {
     wanted_ = id;
     // One that waits for a tree may wait for one that parked listings hold: they go on
     // to their end and let go of it.
     resumeParked(std::find(waitingForTree_.begin(), waitingForTree_.end(), id) != waitingForTree_.end());
 }
 
-void Connection::resumeParked(bool all) {
+void Connection::State::resumeParked(bool all) {
     for (auto id = parked_.begin(); id != parked_.end();) {
         if (all || *id == wanted_ || heldBytes() < kMaxHeldBytes) {
             queue_.push_back({Step::Kind::Query, *id});
@@ -762,17 +881,17 @@ void Connection::resumeParked(bool all) {
     }
 }
 
-std::size_t Connection::heldBytes() const {
+std::size_t Connection::State::heldBytes() const {
     std::size_t held = 0;
     for (const auto& entry : listings_) held += entry.second.held;
     return held;
 }
 
-Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
+Outcome<Entries> Connection::State::list(const std::string& share, const std::string& folder, Deadline deadline) {
     return take(start(share, folder), deadline);
 }
 
-void Connection::close(Deadline deadline) {
+void Connection::State::close(Deadline deadline) {
     if (!broken_ && !closing_) {
         closing_ = true;
         queue_.clear();
@@ -797,5 +916,53 @@ void Connection::close(Deadline deadline) {
     }
     fail(Failure::Refused);
 }
+
+Connection::Connection(Key, std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Connection::~Connection() = default;
+
+Connection::ListingId Connection::start(const std::string& share, const std::string& folder) {
+    return state_->start(share, folder);
+}
+
+Outcome<Entries> Connection::take(ListingId listing, Deadline deadline, Clock::duration silence) {
+    return state_->take(listing, deadline, silence);
+}
+
+Outcome<Entries> Connection::takeSome(ListingId listing, Deadline deadline, Clock::duration silence, bool& done) {
+    return state_->takeSome(listing, deadline, silence, done);
+}
+
+void Connection::discard(ListingId listing) { state_->discard(listing); }
+
+Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
+    return state_->list(share, folder, deadline);
+}
+
+void Connection::startShareList() { state_->startShareList(); }
+
+void Connection::advance(Deadline deadline) { state_->advance(deadline); }
+
+Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
+    return state_->takeShareList(deadline, silence);
+}
+
+bool Connection::shareListUnderWay() const { return state_->shareListUnderWay(); }
+
+void Connection::close(Deadline deadline) { state_->close(deadline); }
+
+bool Connection::usable() const { return state_->usable(); }
+
+bool Connection::guest() const { return state_->guest(); }
+
+std::uint16_t Connection::dialect() const { return state_->dialect(); }
+
+bool Connection::signing() const { return state_->signing(); }
+
+std::size_t Connection::trees() const { return state_->trees(); }
+
+std::size_t Connection::listingsUnderWay() const { return state_->listingsUnderWay(); }
+
+std::size_t Connection::heldBytes() const { return state_->heldBytes(); }
 
 } // namespace platform::smb2

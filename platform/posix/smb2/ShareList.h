@@ -9,7 +9,7 @@
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Channel.h"
 #include "platform/posix/smb2/DceRpc.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/ShareEnum.h"
 

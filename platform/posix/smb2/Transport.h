@@ -3,7 +3,7 @@
 // before each), over a non-blocking socket: every wait ends at the caller's deadline.
 #include "platform/posix/UniqueFd.h"
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <netinet/in.h>
 
@@ -12,9 +12,6 @@
 #include <optional>
 
 namespace platform::smb2 {
-
-using Clock = std::chrono::steady_clock;
-using Deadline = Clock::time_point;
 
 class Transport {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // TREE_CONNECT to a share of the session (TREE_DISCONNECT is an empty request).
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <cstdint>
 #include <optional>
