@@ -1,5 +1,6 @@
 #include "platform/posix/smb/HostVisit.h"
 
+#include "platform/posix/smb/Smb2ErrnoOf.h"
 #include "platform/posix/smb/SmbResourceRecords.h"
 #include "platform/posix/smb/UncPattern.h"
 
@@ -49,20 +50,6 @@ std::string folderKey(std::string folder) {
 std::pair<std::string, std::string> shareAndPath(const std::string& key) {
     const std::size_t end = key.find('\\');
     return {key.substr(0, end), key.substr(end + 1)};
-}
-
-int errnoOf(smb2::Failure failure) {
-    switch (failure) {
-    case smb2::Failure::NoAnswer: return ETIMEDOUT;
-    case smb2::Failure::Refused: return ECONNRESET;
-    case smb2::Failure::AccessDenied:
-    case smb2::Failure::LogonFailure: return EACCES;
-    case smb2::Failure::BadShareName:
-    case smb2::Failure::NotFound: return ENOENT;
-    case smb2::Failure::FallBack:
-    case smb2::Failure::ProtocolError: break;
-    }
-    return EIO;
 }
 
 smb2::Credentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {

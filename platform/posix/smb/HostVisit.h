@@ -16,7 +16,7 @@
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbContext.h"
 #include "platform/posix/smb/SmbEntry.h"
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <netinet/in.h>
 

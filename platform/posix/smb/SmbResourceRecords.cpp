@@ -1,6 +1,6 @@
 #include "platform/posix/smb/SmbResourceRecords.h"
 
-#include "platform/posix/smb2/ShareEnum.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <libsmbclient.h>
 

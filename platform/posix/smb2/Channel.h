@@ -4,7 +4,7 @@
 // ways once the session has a key, interim replies of requests the server finishes later,
 // and the routing of every final reply to the request it answers.
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "platform/posix/smb2/Header.h"
 #include "platform/posix/smb2/Signing.h"
 #include "platform/posix/smb2/Transport.h"

@@ -1,12 +1,19 @@
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
+
+#include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Channel.h"
 
 #include "platform/posix/smb2/Crypto.h"
-#include "platform/posix/smb2/DceRpc.h"
-#include "platform/posix/smb2/NamedPipe.h"
+#include "platform/posix/smb2/Handle.h"
 #include "platform/posix/smb2/Negotiate.h"
+#include "platform/posix/smb2/NtlmLogon.h"
 #include "platform/posix/smb2/NtStatus.h"
 #include "platform/posix/smb2/PreauthHash.h"
+#include "platform/posix/smb2/QueryDirectory.h"
 #include "platform/posix/smb2/SessionSetup.h"
+#include "platform/posix/smb2/ShareEnum.h"
+#include "platform/posix/smb2/ShareList.h"
+#include "platform/posix/smb2/Transport.h"
 #include "platform/posix/smb2/Spnego.h"
 #include "platform/posix/smb2/Tree.h"
 #include "platform/posix/smb2/Utf16.h"
@@ -16,8 +23,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform::smb2 {
 namespace {
@@ -43,18 +60,8 @@ constexpr std::size_t kMaxListingBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxHeldBytes = std::size_t{32} * 1024 * 1024;
 constexpr std::size_t kMaxName = 0xFFFE; // bytes: names and paths have 16-bit lengths
 
-// The share list: NetrShareEnum of the srvsvc pipe on the IPC$ share.
+// The share for what the session asks of the server itself: validation, the share list.
 constexpr char kIpcShare[] = "IPC$";
-constexpr char16_t kServerService[] = u"srvsvc";
-constexpr std::uint32_t kBindCallId = 1;
-// The most a pipe answer hands over at once; servers send 4,280-byte fragments.
-constexpr std::uint32_t kPipeAnswer = kCreditUnit;
-// Share lists the server says go on: one that never ends stops here.
-constexpr int kShareRounds = 64;
-// The most a share list's answers may add up to (Samba's list of 2,001 shares is 141 KB).
-constexpr std::size_t kMaxShareListBytes = std::size_t{16} * 1024 * 1024;
-// ERROR_ACCESS_DENIED, as NetrShareEnum's result and as an RPC fault.
-constexpr std::uint32_t kAccessDeniedError = 5;
 // How long a server that answered a request "pending" may then send nothing: it said it
 // works on it (Samba, starting the service behind a pipe, answers seconds later under
 // load), and a Windows client waits longer still. The caller's deadline stays the limit.
@@ -87,29 +94,116 @@ std::optional<Bytes> folderPath(std::string_view folder) {
     return path;
 }
 
-// Why a tree connect reply leaves a share of `type` unusable, if it does; `sealed` tells
-// a share that wants encryption, to which nothing more may go.
-std::optional<Failure> treeRefusal(const Channel::Reply& reply, std::uint8_t type, bool& sealed) {
-    const bool connected = reply.header.status == status::kSuccess;
-    const std::optional<TreeConnectReply> share = parseTreeConnectReply(reply.message);
-    sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
-    if (!connected) return status::failureOf(reply.header.status);
-    if (!share) return Failure::ProtocolError;
-    if (share->shareType != type) return type == shareType::kDisk ? Failure::NotFound : Failure::ProtocolError;
-    if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
-        (share->capabilities & shareCapability::kDfs))
-        return Failure::FallBack;
-    return std::nullopt;
-}
-
-Request pipeTransceive(FileId pipe, const Bytes& message, std::uint32_t treeId) {
-    return {Command::Ioctl, transceiveRequest(pipe, message, kPipeAnswer), treeId,
-            std::max(static_cast<std::uint32_t>(message.size()), kPipeAnswer)};
-}
-
 } // namespace
 
-struct Connection::Tree {
+// All that a connection holds: its channel, its session, its trees, the listings and
+// the share list under way, and the queue of what waits for credits to go.
+class Connection::State {
+public:
+    explicit State(Channel channel) : channel_(std::move(channel)) {}
+
+    // Negotiates and logs on over `channel`, all before `deadline`.
+    static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
+                                                      const Credentials& credentials, Deadline deadline,
+                                                      Clock::duration silence);
+
+    // What Connection offers, as Smb2Client.h tells.
+    ListingId start(const std::string& share, const std::string& folder);
+    Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
+    Outcome<Entries> takeSome(ListingId listing, Deadline deadline, Clock::duration silence, bool& done);
+    void discard(ListingId listing);
+    Outcome<Entries> list(const std::string& share, const std::string& folder, Deadline deadline);
+    void startShareList();
+    void advance(Deadline deadline);
+    Outcome<std::vector<ShareEntry>> takeShareList(Deadline deadline, Clock::duration silence);
+    bool shareListUnderWay() const;
+    void close(Deadline deadline);
+    bool usable() const { return !broken_; }
+    bool guest() const { return guest_; }
+    std::uint16_t dialect() const { return dialect_; }
+    bool signing() const { return channel_.signing(); }
+    int socket() const { return channel_.transport().socket(); }
+    bool sending() const { return channel_.transport().sending(); }
+    std::size_t trees() const;
+    std::size_t listingsUnderWay() const;
+    std::size_t heldBytes() const;
+
+private:
+    struct Tree;
+    struct Listing;
+    struct Step;
+    struct Expect;
+
+    std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
+    // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
+    std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+                                             Deadline deadline);
+    Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
+
+    // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
+    std::optional<Bytes> uncPath(const std::string& share) const;
+    Tree* treeFor(const std::string& share);
+    void dispatch(ListingId id);
+    void letGoOfIdleTrees();
+    void finish(ListingId id, std::optional<Failure> failure);
+    void retryWaitingForTree();
+    void fail(Failure failure);
+    void sendQueued();
+    bool sendStep(const Step& step);
+    void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
+    void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
+    void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
+    // Waits for the next frame as the channel does, until `deadline`, or until the server
+    // has sent nothing for `silence` (counted from `since` at the earliest).
+    std::optional<Failure> receive(Deadline deadline, Clock::duration silence, Deadline since,
+                                   const Channel::ReplyHandler& handler);
+    std::optional<Failure> pump(Deadline deadline, Clock::duration silence = Clock::duration::max(),
+                                Deadline since = Deadline::min());
+    void onReply(const Channel::Reply& reply);
+    void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
+    void onCreate(const Expect& expect, const Channel::Reply& reply);
+    void onQuery(const Expect& expect, const Channel::Reply& reply);
+    void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
+    void onTreeGone(const Expect& expect);
+    // Asks the server for a listing's next entries, or parks the request while the
+    // listings hold too much that nobody has taken yet; want() and a taking go on with
+    // parked ones.
+    void askForMore(ListingId id);
+    void want(ListingId id);
+    void resumeParked(bool all = false);
+    void sendShareListStep(std::uint32_t credits);
+    // Queues what the share list asks for now: its next step, a disconnect of its tree.
+    void queueShareListWork();
+    // Pumps until `done` says so, failing the connection on silence or a bad reply.
+    void pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence);
+    std::uint32_t queryLength(std::uint32_t credits) const;
+
+    Channel channel_;
+    std::string address_;
+    std::uint16_t dialect_ = 0;
+    Clock::duration logonSilence_ = Clock::duration::max();
+    bool guest_ = false;
+    std::uint32_t maxOutput_ = 64 * 1024;
+    std::optional<Failure> broken_;
+    bool closing_ = false;
+    bool loggedOff_ = false;
+
+    std::string currentShare_;
+    std::list<Tree> trees_;
+    std::size_t treesLeaving_ = 0;
+    std::map<ListingId, Listing> listings_;
+    std::deque<ListingId> waitingForTree_;
+    ListingId nextListing_ = 1;
+    std::deque<Step> queue_;
+    // Listings whose next query waits until the client holds less (see askForMore).
+    std::deque<ListingId> parked_;
+    // The listing the caller waits for: it is never parked.
+    std::optional<ListingId> wanted_;
+    std::map<std::uint64_t, Expect> expected_;
+    std::unique_ptr<ShareList> shareList_;
+};
+
+struct Connection::State::Tree {
     std::string share;
     std::uint32_t id = 0;
     bool ready = false;
@@ -117,7 +211,7 @@ struct Connection::Tree {
     std::vector<ListingId> waiting;
 };
 
-struct Connection::Listing {
+struct Connection::State::Listing {
     std::string share;
     Bytes path;
     bool holdsTree = false;
@@ -135,22 +229,7 @@ struct Connection::Listing {
     std::optional<Failure> failure;
 };
 
-struct Connection::ShareList {
-    std::uint32_t treeId = 0;
-    bool treeReady = false;
-    std::optional<FileId> pipe;
-    std::uint32_t callId = kBindCallId;
-    std::optional<RpcResponse> answer;
-    std::uint32_t resume = 0;
-    int rounds = 0;
-    std::size_t bytes = 0; // of the answers read
-    std::vector<ShareEntry> shares;
-    bool done = false;
-    std::optional<Failure> failure;
-};
-
-struct Connection::Step {
-    // The Pipe steps read the share list.
+struct Connection::State::Step {
     enum class Kind {
         ConnectTree,
         Open,
@@ -158,11 +237,7 @@ struct Connection::Step {
         Close,
         DisconnectTree,
         Logoff,
-        PipeTree,
-        PipeOpen,
-        PipeBind,
-        PipeAsk,
-        PipeRead,
+        ShareList, // whatever step the share list has waiting
     };
     Kind kind = Kind::Open;
     ListingId listing = 0;
@@ -171,7 +246,7 @@ struct Connection::Step {
     FileId handle{};
 };
 
-struct Connection::Expect {
+struct Connection::State::Expect {
     enum class Kind {
         TreeConnect,
         TreeDisconnect,
@@ -179,23 +254,17 @@ struct Connection::Expect {
         Query,
         Close,
         Logoff,
-        PipeTree,
-        PipeOpen,
-        PipeBind,
-        PipeAnswer, // a transceive or read of the share list's answer
+        ShareList,
     };
     Kind kind = Kind::Close;
     ListingId listing = 0;
     std::string share{};
     std::uint32_t asked = 0;
-    bool withNext = false;  // a CREATE whose QUERY_DIRECTORY or bind went with it
+    bool withNext = false;  // a CREATE whose QUERY_DIRECTORY went with it
     bool followed = false;  // a QUERY_DIRECTORY with the next one already on its way
     bool second = false;    // that next one
+    ShareList::Part part = ShareList::Part::Tree;
 };
-
-Connection::Connection(Key, Channel channel) : channel_(std::move(channel)) {}
-
-Connection::~Connection() = default;
 
 Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& address, std::uint16_t port,
                                                          const Credentials& credentials, Deadline deadline,
@@ -209,26 +278,27 @@ Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& addr
     const Deadline handshake = silence < (deadline - now) / 2 ? now + 2 * silence : deadline;
     Outcome<Transport> transport = Transport::connect(to, handshake, std::move(wait));
     if (!transport.ok()) return transport.failure();
-    return begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
+    return State::begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const std::string& address,
                                                           const Credentials& credentials, Deadline deadline,
                                                           Clock::duration silence, SocketWait wait) {
-    return begin(Channel(Transport::adopt(std::move(socket), std::move(wait)), 1), address, credentials, deadline, silence);
+    return State::begin(Channel(Transport::adopt(std::move(socket), std::move(wait)), 1), address, credentials,
+                        deadline, silence);
 }
 
-Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const std::string& address,
+Outcome<std::unique_ptr<Connection>> Connection::State::begin(Channel channel, const std::string& address,
                                                        const Credentials& credentials, Deadline deadline,
                                                        Clock::duration silence) {
-    auto connection = std::make_unique<Connection>(Key{}, std::move(channel));
-    connection->address_ = address;
-    connection->logonSilence_ = silence;
-    if (const std::optional<Failure> failure = connection->negotiate(deadline, credentials)) return *failure;
-    return connection;
+    auto state = std::make_unique<State>(std::move(channel));
+    state->address_ = address;
+    state->logonSilence_ = silence;
+    if (const std::optional<Failure> failure = state->negotiate(deadline, credentials)) return *failure;
+    return std::make_unique<Connection>(Key{}, std::move(state));
 }
 
-Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
+Outcome<Bytes> Connection::State::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
     if (channel_.credits() < channel_.cost(request)) return Failure::ProtocolError;
     sent = channel_.send({std::move(request)}).frame;
     const Deadline since = Clock::now();
@@ -243,7 +313,7 @@ Outcome<Bytes> Connection::roundTrip(Request request, Deadline deadline, Header&
     return std::move(*message);
 }
 
-std::optional<Failure> Connection::negotiate(Deadline deadline, const Credentials& credentials) {
+std::optional<Failure> Connection::State::negotiate(Deadline deadline, const Credentials& credentials) {
     NegotiateOffer offer;
     randomBytes(offer.clientGuid);
     randomBytes(offer.salt);
@@ -326,7 +396,7 @@ std::optional<Failure> Connection::negotiate(Deadline deadline, const Credential
     return std::nullopt;
 }
 
-std::optional<Failure> Connection::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
+std::optional<Failure> Connection::State::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
                                                      Deadline deadline) {
     // The request needs a tree; IPC$ is there for any user. Whatever goes wrong on the
     // way leaves the negotiate unconfirmed, which no signed session may stay.
@@ -349,26 +419,26 @@ std::optional<Failure> Connection::validateNegotiate(const NegotiateOffer& offer
     return std::nullopt;
 }
 
-std::size_t Connection::trees() const { return trees_.size() + treesLeaving_; }
+std::size_t Connection::State::trees() const { return trees_.size() + treesLeaving_; }
 
-std::size_t Connection::listingsUnderWay() const {
+std::size_t Connection::State::listingsUnderWay() const {
     return static_cast<std::size_t>(
         std::count_if(listings_.begin(), listings_.end(), [](const auto& entry) { return !entry.second.done; }));
 }
 
-std::optional<Bytes> Connection::uncPath(const std::string& share) const {
+std::optional<Bytes> Connection::State::uncPath(const std::string& share) const {
     std::optional<Bytes> path = utf16leFromUtf8("\\\\" + address_ + "\\" + share);
     if (path && path->size() > kMaxName) return std::nullopt;
     return path;
 }
 
-Connection::Tree* Connection::treeFor(const std::string& share) {
+Connection::State::Tree* Connection::State::treeFor(const std::string& share) {
     const auto found =
         std::find_if(trees_.begin(), trees_.end(), [&](const Tree& tree) { return tree.share == share; });
     return found == trees_.end() ? nullptr : &*found;
 }
 
-Connection::ListingId Connection::start(const std::string& share, const std::string& folder) {
+Connection::ListingId Connection::State::start(const std::string& share, const std::string& folder) {
     const ListingId id = nextListing_++;
     Listing& listing = listings_[id];
     listing.share = share;
@@ -392,7 +462,7 @@ Connection::ListingId Connection::start(const std::string& share, const std::str
     return id;
 }
 
-void Connection::dispatch(ListingId id) {
+void Connection::State::dispatch(ListingId id) {
     Listing& listing = listings_.at(id);
     Tree* tree = treeFor(listing.share);
     if (!tree) {
@@ -412,7 +482,7 @@ void Connection::dispatch(ListingId id) {
         tree->waiting.push_back(id);
 }
 
-void Connection::letGoOfIdleTrees() {
+void Connection::State::letGoOfIdleTrees() {
     for (auto tree = trees_.begin(); tree != trees_.end();) {
         if (tree->ready && tree->users == 0 && tree->share != currentShare_) {
             // The disconnect closes the tree's handles: closes not yet sent are saved.
@@ -427,7 +497,7 @@ void Connection::letGoOfIdleTrees() {
     }
 }
 
-void Connection::finish(ListingId id, std::optional<Failure> failure) {
+void Connection::State::finish(ListingId id, std::optional<Failure> failure) {
     const auto found = listings_.find(id);
     if (found == listings_.end() || found->second.done) return;
     Listing& listing = found->second;
@@ -441,7 +511,7 @@ void Connection::finish(ListingId id, std::optional<Failure> failure) {
     if (listing.discarded) listings_.erase(found);
 }
 
-void Connection::fail(Failure failure) {
+void Connection::State::fail(Failure failure) {
     if (!broken_) broken_ = failure;
     queue_.clear();
     parked_.clear();
@@ -458,17 +528,14 @@ void Connection::fail(Failure failure) {
         }
         entry = listing.discarded ? listings_.erase(entry) : std::next(entry);
     }
-    if (shareListUnderWay()) {
-        shareList_->done = true;
-        shareList_->failure = *broken_;
-    }
+    if (shareList_) shareList_->fail(*broken_);
 }
 
-std::uint32_t Connection::queryLength(std::uint32_t credits) const {
+std::uint32_t Connection::State::queryLength(std::uint32_t credits) const {
     return std::min(maxOutput_, std::max<std::uint32_t>(credits, 1) * kCreditUnit);
 }
 
-bool Connection::sendStep(const Step& step) {
+bool Connection::State::sendStep(const Step& step) {
     const std::uint32_t credits = channel_.credits();
     if (credits == 0) return false;
     switch (step.kind) {
@@ -498,56 +565,22 @@ bool Connection::sendStep(const Step& step) {
     case Step::Kind::Logoff:
         expect(channel_.send({{Command::Logoff, emptyRequest()}}), {{Expect::Kind::Logoff}});
         return true;
-    case Step::Kind::PipeTree:
-    case Step::Kind::PipeOpen:
-    case Step::Kind::PipeBind:
-    case Step::Kind::PipeAsk:
-    case Step::Kind::PipeRead:
-        if (shareListUnderWay()) sendPipeStep(step, credits);
+    case Step::Kind::ShareList:
+        if (shareListUnderWay()) sendShareListStep(credits);
         return true;
     }
     return true;
 }
 
-void Connection::sendPipeStep(const Step& step, std::uint32_t credits) {
-    ShareList& list = *shareList_;
-    switch (step.kind) {
-    case Step::Kind::PipeTree:
-        expect(channel_.send({{Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))}}),
-               {{Expect::Kind::PipeTree}});
-        return;
-    case Step::Kind::PipeOpen: {
-        // The bind goes with the open where the credits allow: a round trip less.
-        const bool withBind = credits >= 2;
-        std::vector<Request> compound{{Command::Create, openPipeRequest(utf16le(kServerService)), list.treeId}};
-        std::vector<Expect> expects{{Expect::Kind::PipeOpen, 0, {}, 0, withBind}};
-        if (withBind) {
-            compound.push_back(pipeTransceive(kRelatedFileId, rpcBindRequest(kBindCallId), list.treeId));
-            expects.push_back({Expect::Kind::PipeBind});
-        }
-        expect(channel_.send(std::move(compound)), expects);
-        return;
-    }
-    case Step::Kind::PipeBind:
-        expect(channel_.send({pipeTransceive(*list.pipe, rpcBindRequest(kBindCallId), list.treeId)}),
-               {{Expect::Kind::PipeBind}});
-        return;
-    case Step::Kind::PipeAsk: {
-        list.answer.emplace(++list.callId);
-        const Bytes ask =
-            rpcRequest(list.callId, kNetShareEnumOpnum, netShareEnumRequest("\\\\" + address_, list.resume));
-        expect(channel_.send({pipeTransceive(*list.pipe, ask, list.treeId)}), {{Expect::Kind::PipeAnswer}});
-        return;
-    }
-    case Step::Kind::PipeRead:
-        expect(channel_.send({{Command::Read, readRequest(*list.pipe, kPipeAnswer), list.treeId, kPipeAnswer}}),
-               {{Expect::Kind::PipeAnswer}});
-        return;
-    default: return;
-    }
+void Connection::State::sendShareListStep(std::uint32_t credits) {
+    ShareList::Step step = shareList_->next(credits);
+    if (step.requests.empty()) return;
+    std::vector<Expect> expects;
+    for (const ShareList::Part part : step.parts) expects.push_back({.kind = Expect::Kind::ShareList, .part = part});
+    expect(channel_.send(std::move(step.requests)), expects);
 }
 
-void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
+void Connection::State::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits) {
     std::vector<Request> compound;
     compound.push_back({Command::Create, openFolderRequest(path), treeId});
     if (credits < 2) {
@@ -568,22 +601,22 @@ void Connection::sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId,
     expect(channel_.send(std::move(compound)), expects);
 }
 
-void Connection::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
+void Connection::State::sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits) {
     const std::uint32_t asked = queryLength(credits);
     expect(channel_.send({{Command::QueryDirectory, queryDirectoryRequest(handle, asked), treeId, asked}}),
            {{Expect::Kind::Query, id, {}, asked}});
 }
 
-void Connection::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
+void Connection::State::expect(const Channel::Sent& sent, const std::vector<Expect>& replies) {
     for (std::size_t i = 0; i < replies.size(); ++i) expected_[sent.messageIds.at(i)] = replies[i];
 }
 
-void Connection::sendQueued() {
+void Connection::State::sendQueued() {
     while (!broken_ && !queue_.empty() && channel_.inFlight() < kMaxInFlight && sendStep(queue_.front()))
         queue_.pop_front();
 }
 
-std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration silence, Deadline since,
+std::optional<Failure> Connection::State::receive(Deadline deadline, Clock::duration silence, Deadline since,
                                            const Channel::ReplyHandler& handler) {
     const Transport& transport = channel_.transport();
     for (;;) {
@@ -598,14 +631,14 @@ std::optional<Failure> Connection::receive(Deadline deadline, Clock::duration si
     }
 }
 
-std::optional<Failure> Connection::pump(Deadline deadline, Clock::duration silence, Deadline since) {
+std::optional<Failure> Connection::State::pump(Deadline deadline, Clock::duration silence, Deadline since) {
     sendQueued();
     // Nothing under way and nothing that can go: the server granted no credits to go on with.
     if (channel_.inFlight() == 0) return Failure::ProtocolError;
     return receive(deadline, silence, since, [this](const Channel::Reply& reply) { onReply(reply); });
 }
 
-void Connection::onReply(const Channel::Reply& reply) {
+void Connection::State::onReply(const Channel::Reply& reply) {
     const auto found = expected_.find(reply.header.messageId);
     if (found == expected_.end()) return;
     const Expect expect = found->second;
@@ -617,20 +650,22 @@ void Connection::onReply(const Channel::Reply& reply) {
     case Expect::Kind::TreeDisconnect: onTreeGone(expect); break;
     case Expect::Kind::Logoff: loggedOff_ = true; break;
     case Expect::Kind::Close: break;
-    case Expect::Kind::PipeTree: onPipeTree(reply); break;
-    case Expect::Kind::PipeOpen: onPipeOpen(expect, reply); break;
-    case Expect::Kind::PipeBind: onPipeBind(reply); break;
-    case Expect::Kind::PipeAnswer: onPipeAnswer(reply); break;
+    case Expect::Kind::ShareList:
+        if (shareList_) {
+            shareList_->onReply(expect.part, reply);
+            queueShareListWork();
+        }
+        break;
     }
 }
 
-void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onTreeConnect(const Expect& expect, const Channel::Reply& reply) {
     Tree* tree = treeFor(expect.share);
     const bool connected = reply.header.status == status::kSuccess;
     // Nothing more goes to a share that wants encryption, its disconnect included: the
     // server answers that encrypted. Logging off lets go of it.
     bool sealed = false;
-    const std::optional<Failure> failure = treeRefusal(reply, shareType::kDisk, sealed);
+    const std::optional<Failure> failure = treeRefusal(reply.header.status, reply.message, shareType::kDisk, sealed);
     if (connected && (failure || !tree) && !sealed) {
         queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
         ++treesLeaving_;
@@ -652,18 +687,18 @@ void Connection::onTreeConnect(const Expect& expect, const Channel::Reply& reply
     retryWaitingForTree();
 }
 
-void Connection::onTreeGone(const Expect&) {
+void Connection::State::onTreeGone(const Expect&) {
     if (treesLeaving_ > 0) --treesLeaving_;
     retryWaitingForTree();
 }
 
-void Connection::retryWaitingForTree() {
+void Connection::State::retryWaitingForTree() {
     std::deque<ListingId> waiting;
     waiting.swap(waitingForTree_);
     for (const ListingId id : waiting) dispatch(id);
 }
 
-void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onCreate(const Expect& expect, const Channel::Reply& reply) {
     const auto found = listings_.find(expect.listing);
     if (found == listings_.end() || found->second.done) return;
     if (reply.header.status != status::kSuccess) {
@@ -679,7 +714,7 @@ void Connection::onCreate(const Expect& expect, const Channel::Reply& reply) {
     if (!expect.withNext) queue_.push_back({Step::Kind::Query, expect.listing});
 }
 
-void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
+void Connection::State::onQuery(const Expect& expect, const Channel::Reply& reply) {
     const auto found = listings_.find(expect.listing);
     if (found == listings_.end() || found->second.done || !found->second.handle) return;
     Listing& listing = found->second;
@@ -695,7 +730,7 @@ void Connection::onQuery(const Expect& expect, const Channel::Reply& reply) {
     onEntries(expect.listing, header.status, message, kCreditUnit, false);
 }
 
-void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
+void Connection::State::onEntries(ListingId id, std::uint32_t code, ByteView message, std::uint32_t asked, bool followed) {
     Listing& listing = listings_.at(id);
     const bool first = !listing.queried;
     listing.queried = true;
@@ -730,134 +765,28 @@ void Connection::onEntries(ListingId id, std::uint32_t code, ByteView message, s
         finish(id, status::failureOf(code));
 }
 
-void Connection::onPipeTree(const Channel::Reply& reply) {
-    bool sealed = false;
-    const std::optional<Failure> failure = treeRefusal(reply, shareType::kPipe, sealed);
-    if (shareListUnderWay() && !failure) {
-        shareList_->treeId = reply.header.treeId;
-        shareList_->treeReady = true;
-        queue_.push_back({Step::Kind::PipeOpen});
-        return;
-    }
-    if (reply.header.status == status::kSuccess && !sealed) {
-        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, reply.header.treeId});
+void Connection::State::queueShareListWork() {
+    if (const std::optional<std::uint32_t> tree = shareList_->treeToLetGo()) {
+        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, *tree});
         ++treesLeaving_;
     }
-    if (shareListUnderWay()) finishShareList(failure);
+    if (shareList_->stepWaiting()) queue_.push_back({Step::Kind::ShareList});
 }
 
-void Connection::onPipeOpen(const Expect& expect, const Channel::Reply& reply) {
-    if (!shareListUnderWay()) return;
-    if (reply.header.status != status::kSuccess) {
-        finishShareList(status::failureOf(reply.header.status));
-        return;
-    }
-    shareList_->pipe = parseCreateReply(reply.message);
-    if (!shareList_->pipe)
-        finishShareList(Failure::ProtocolError);
-    else if (!expect.withNext)
-        queue_.push_back({Step::Kind::PipeBind});
-}
+bool Connection::State::shareListUnderWay() const { return shareList_ && !shareList_->done(); }
 
-void Connection::onPipeBind(const Channel::Reply& reply) {
-    // A bind sent with an open that failed fails with it: the open's reply told why.
-    if (!shareListUnderWay()) return;
-    if (reply.header.status != status::kSuccess) {
-        finishShareList(status::failureOf(reply.header.status));
-        return;
-    }
-    const std::optional<ByteView> answer = parseTransceiveReply(reply.message, kPipeAnswer);
-    if (!answer || !rpcBindAccepted(*answer, kBindCallId))
-        finishShareList(Failure::ProtocolError);
-    else
-        queue_.push_back({Step::Kind::PipeAsk});
-}
-
-void Connection::onPipeAnswer(const Channel::Reply& reply) {
-    if (!shareListUnderWay()) return;
-    // An answer longer than what was asked for comes with "buffer overflow" and goes on
-    // in the next read.
-    const std::uint32_t code = reply.header.status;
-    if (code != status::kSuccess && code != status::kBufferOverflow) {
-        finishShareList(status::failureOf(code));
-        return;
-    }
-    const std::optional<ByteView> bytes = reply.header.command == Command::Ioctl
-                                              ? parseTransceiveReply(reply.message, kPipeAnswer)
-                                              : parseReadReply(reply.message, kPipeAnswer);
-    // An empty answer would never end the share list.
-    if (!bytes || bytes->empty()) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    RpcResponse& answer = *shareList_->answer;
-    switch (answer.add(*bytes)) {
-    case RpcResponse::State::NeedMore: queue_.push_back({Step::Kind::PipeRead}); return;
-    case RpcResponse::State::Done: onShareEnum(answer.stub()); return;
-    case RpcResponse::State::Fault:
-        finishShareList(answer.faultStatus() == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
-        return;
-    case RpcResponse::State::Malformed: finishShareList(Failure::ProtocolError); return;
-    }
-}
-
-void Connection::onShareEnum(ByteView stub) {
-    shareList_->bytes += stub.size();
-    if (shareList_->bytes > kMaxShareListBytes) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    std::optional<ShareEnumReply> reply = parseNetShareEnumReply(stub);
-    if (!reply || (reply->status != shareEnumStatus::kSuccess && reply->status != shareEnumStatus::kMoreData)) {
-        finishShareList(reply && reply->status == kAccessDeniedError ? Failure::AccessDenied : Failure::ProtocolError);
-        return;
-    }
-    ShareList& list = *shareList_;
-    for (ShareEntry& share : reply->shares) list.shares.push_back(std::move(share));
-    if (list.shares.size() > kMaxEntries) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    if (reply->status == shareEnumStatus::kSuccess) {
-        finishShareList(std::nullopt);
-        return;
-    }
-    // The list goes on where the server says; a round that brings nothing would not end.
-    if (!reply->resumeHandle || reply->shares.empty() || ++list.rounds >= kShareRounds) {
-        finishShareList(Failure::ProtocolError);
-        return;
-    }
-    list.resume = *reply->resumeHandle;
-    queue_.push_back({Step::Kind::PipeAsk});
-}
-
-void Connection::finishShareList(std::optional<Failure> failure) {
-    ShareList& list = *shareList_;
-    list.done = true;
-    list.failure = failure;
-    // Letting go of the tree closes the pipe too.
-    if (list.treeReady) {
-        queue_.push_back({Step::Kind::DisconnectTree, 0, {}, list.treeId});
-        ++treesLeaving_;
-        list.treeReady = false;
-    }
-}
-
-bool Connection::shareListUnderWay() const { return shareList_ && !shareList_->done; }
-
-void Connection::startShareList() {
+void Connection::State::startShareList() {
     if (shareListUnderWay()) return;
-    shareList_ = std::make_unique<ShareList>();
+    shareList_ = std::make_unique<ShareList>(*uncPath(kIpcShare), "\\\\" + address_);
     if (broken_ || closing_) {
-        shareList_->done = true;
-        shareList_->failure = broken_.value_or(Failure::Refused);
+        shareList_->fail(broken_.value_or(Failure::Refused));
         return;
     }
-    queue_.push_back({Step::Kind::PipeTree});
+    queueShareListWork();
     sendQueued();
 }
 
-void Connection::advance(Deadline deadline) {
+void Connection::State::advance(Deadline deadline) {
     while (shareListUnderWay()) {
         const std::optional<Failure> failure = pump(deadline);
         if (failure == Failure::NoAnswer) return;
@@ -865,21 +794,20 @@ void Connection::advance(Deadline deadline) {
     }
 }
 
-Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
+Outcome<std::vector<ShareEntry>> Connection::State::takeShareList(Deadline deadline, Clock::duration silence) {
     if (!shareList_) startShareList();
-    pumpUntil([this] { return shareList_->done; }, deadline, silence);
+    pumpUntil([this] { return shareList_->done(); }, deadline, silence);
     const std::unique_ptr<ShareList> list = std::move(shareList_);
-    if (list->failure) return *list->failure;
-    return std::move(list->shares);
+    return list->take();
 }
 
-void Connection::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
+void Connection::State::pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence) {
     const Deadline start = Clock::now();
     while (!done())
         if (const std::optional<Failure> failure = pump(deadline, silence, start)) fail(*failure);
 }
 
-Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::duration silence) {
+Outcome<Entries> Connection::State::take(ListingId id, Deadline deadline, Clock::duration silence) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("take: no such listing under way");
     want(id);
@@ -891,7 +819,7 @@ Outcome<Entries> Connection::take(ListingId id, Deadline deadline, Clock::durati
     return std::move(listing.entries);
 }
 
-Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
+Outcome<Entries> Connection::State::takeSome(ListingId id, Deadline deadline, Clock::duration silence, bool& done) {
     auto found = listings_.find(id);
     if (found == listings_.end()) throw std::invalid_argument("takeSome: no such listing under way");
     want(id);
@@ -913,7 +841,7 @@ Outcome<Entries> Connection::takeSome(ListingId id, Deadline deadline, Clock::du
     return entries;
 }
 
-void Connection::discard(ListingId id) {
+void Connection::State::discard(ListingId id) {
     const auto found = listings_.find(id);
     if (found == listings_.end()) return;
     if (found->second.done) {
@@ -931,21 +859,21 @@ void Connection::discard(ListingId id) {
     }
 }
 
-void Connection::askForMore(ListingId id) {
+void Connection::State::askForMore(ListingId id) {
     if (id != wanted_ && heldBytes() >= kMaxHeldBytes)
         parked_.push_back(id);
     else
         queue_.push_back({Step::Kind::Query, id});
 }
 
-void Connection::want(ListingId id) {
+void Connection::State::want(ListingId id) {
     wanted_ = id;
     // One that waits for a tree may wait for one that parked listings hold: they go on
     // to their end and let go of it.
     resumeParked(std::find(waitingForTree_.begin(), waitingForTree_.end(), id) != waitingForTree_.end());
 }
 
-void Connection::resumeParked(bool all) {
+void Connection::State::resumeParked(bool all) {
     for (auto id = parked_.begin(); id != parked_.end();) {
         if (all || *id == wanted_ || heldBytes() < kMaxHeldBytes) {
             queue_.push_back({Step::Kind::Query, *id});
@@ -956,17 +884,17 @@ void Connection::resumeParked(bool all) {
     }
 }
 
-std::size_t Connection::heldBytes() const {
+std::size_t Connection::State::heldBytes() const {
     std::size_t held = 0;
     for (const auto& entry : listings_) held += entry.second.held;
     return held;
 }
 
-Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
+Outcome<Entries> Connection::State::list(const std::string& share, const std::string& folder, Deadline deadline) {
     return take(start(share, folder), deadline);
 }
 
-void Connection::close(Deadline deadline) {
+void Connection::State::close(Deadline deadline) {
     if (!broken_ && !closing_) {
         closing_ = true;
         queue_.clear();
@@ -981,12 +909,67 @@ void Connection::close(Deadline deadline) {
         for (const Tree& tree : trees_)
             if (tree.ready) queue_.push_back({Step::Kind::DisconnectTree, 0, {}, tree.id});
         trees_.clear();
-        if (shareListUnderWay()) finishShareList(Failure::Refused);
+        if (shareListUnderWay()) {
+            shareList_->fail(Failure::Refused);
+            queueShareListWork();
+        }
         queue_.push_back({Step::Kind::Logoff});
         while (!loggedOff_)
             if (pump(deadline)) break;
     }
     fail(Failure::Refused);
 }
+
+Connection::Connection(Key, std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Connection::~Connection() = default;
+
+Connection::ListingId Connection::start(const std::string& share, const std::string& folder) {
+    return state_->start(share, folder);
+}
+
+Outcome<Entries> Connection::take(ListingId listing, Deadline deadline, Clock::duration silence) {
+    return state_->take(listing, deadline, silence);
+}
+
+Outcome<Entries> Connection::takeSome(ListingId listing, Deadline deadline, Clock::duration silence, bool& done) {
+    return state_->takeSome(listing, deadline, silence, done);
+}
+
+void Connection::discard(ListingId listing) { state_->discard(listing); }
+
+Outcome<Entries> Connection::list(const std::string& share, const std::string& folder, Deadline deadline) {
+    return state_->list(share, folder, deadline);
+}
+
+void Connection::startShareList() { state_->startShareList(); }
+
+void Connection::advance(Deadline deadline) { state_->advance(deadline); }
+
+Outcome<std::vector<ShareEntry>> Connection::takeShareList(Deadline deadline, Clock::duration silence) {
+    return state_->takeShareList(deadline, silence);
+}
+
+bool Connection::shareListUnderWay() const { return state_->shareListUnderWay(); }
+
+void Connection::close(Deadline deadline) { state_->close(deadline); }
+
+bool Connection::usable() const { return state_->usable(); }
+
+bool Connection::guest() const { return state_->guest(); }
+
+std::uint16_t Connection::dialect() const { return state_->dialect(); }
+
+bool Connection::signing() const { return state_->signing(); }
+
+int Connection::socket() const { return state_->socket(); }
+
+bool Connection::sending() const { return state_->sending(); }
+
+std::size_t Connection::trees() const { return state_->trees(); }
+
+std::size_t Connection::listingsUnderWay() const { return state_->listingsUnderWay(); }
+
+std::size_t Connection::heldBytes() const { return state_->heldBytes(); }
 
 } // namespace platform::smb2

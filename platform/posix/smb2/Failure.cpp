@@ -1,4 +1,4 @@
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 namespace platform::smb2 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The NT status codes that the listing path tells apart, and the failure each stands for.
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <cstdint>
 

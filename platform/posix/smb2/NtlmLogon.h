@@ -3,7 +3,7 @@
 // when the server's challenge carries a timestamp, or an anonymous (null) logon.
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Crypto.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "platform/posix/smb2/NtlmCrypto.h"
 
 #include <cstdint>
@@ -13,16 +13,6 @@
 namespace platform::smb2 {
 
 struct NtlmChallenge;
-
-// Who logs on. An empty user name asks for an anonymous (null) session, as our
-// libsmbclient adapter does. For a guest session name an account the server does not
-// know (such as "guest"): a server that maps bad users to guest then gives a guest
-// session, which Connection::guest() reports.
-struct Credentials {
-    std::string user; // UTF-8
-    std::string password;
-    std::string domain;
-};
 
 // What a logon needs of chance and of the clock, given from outside so that the logon
 // itself is a pure computation.

@@ -3,6 +3,7 @@
 // FileIdBothDirectoryInformation records in the reply's buffer.
 #include "platform/posix/smb2/ByteCodec.h"
 #include "platform/posix/smb2/Handle.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace platform::smb2 {
-
-struct DirectoryEntry {
-    std::string name;                // UTF-8; "." and ".." as the server gives them
-    std::uint32_t attributes = 0;    // FILE_ATTRIBUTE_* bits
-    std::uint64_t size = 0;          // end of file, in bytes
-    std::uint64_t lastWriteTime = 0; // FILETIME: 100 ns steps since 1601-01-01 UTC
-    bool operator==(const DirectoryEntry&) const = default;
-};
 
 // The body of a request for up to `outputLength` bytes of entries matching "*".
 Bytes queryDirectoryRequest(FileId handle, std::uint32_t outputLength);

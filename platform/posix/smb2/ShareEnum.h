@@ -2,6 +2,7 @@
 // The server service's list of shares (NetrShareEnum, operation 15, at info level 1): the
 // NDR stub of the request and the parsed stub of its reply.
 #include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,29 +14,11 @@ namespace platform::smb2 {
 
 inline constexpr std::uint16_t kNetShareEnumOpnum = 15;
 
-// The low bits of a share's type say what it is; the high bits mark it special ($ admin
-// shares, IPC$) or temporary.
-namespace shareEntryType {
-inline constexpr std::uint32_t kDisk = 0;
-inline constexpr std::uint32_t kPrintQueue = 1;
-inline constexpr std::uint32_t kDevice = 2;
-inline constexpr std::uint32_t kIpc = 3;
-inline constexpr std::uint32_t kTemporary = 0x40000000;
-inline constexpr std::uint32_t kSpecial = 0x80000000;
-} // namespace shareEntryType
-
 // WERROR values of the reply worth telling apart.
 namespace shareEnumStatus {
 inline constexpr std::uint32_t kSuccess = 0;
 inline constexpr std::uint32_t kMoreData = 234; // more entries wait: ask again with the resume handle
 } // namespace shareEnumStatus
-
-struct ShareEntry {
-    std::string name;   // UTF-8; unpaired surrogates become U+FFFD
-    std::uint32_t type = 0;
-    std::string remark; // empty when the server gave none
-    bool operator==(const ShareEntry&) const = default;
-};
 
 struct ShareEnumReply {
     std::uint32_t status = 0; // WERROR; the entries and resume handle matter on success or more data

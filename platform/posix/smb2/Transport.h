@@ -3,7 +3,7 @@
 // before each), over a non-blocking socket: every wait ends at the caller's deadline.
 #include "platform/posix/UniqueFd.h"
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <netinet/in.h>
 
@@ -13,14 +13,6 @@
 #include <optional>
 
 namespace platform::smb2 {
-
-using Clock = std::chrono::steady_clock;
-using Deadline = Clock::time_point;
-
-// How a connection waits for its socket: until one of `events` (poll's) comes, the
-// events that came, or until `deadline` passes (NoAnswer). The program hands in its one
-// poll loop, so that other work goes on meanwhile; empty: poll() on the socket alone.
-using SocketWait = std::function<Outcome<short>(int socket, short events, Deadline deadline)>;
 
 class Transport {
 public:

@@ -1,6 +1,7 @@
 #include "platform/posix/smb2/Tree.h"
 
 #include "platform/posix/smb2/Header.h"
+#include "platform/posix/smb2/NtStatus.h"
 
 namespace platform::smb2 {
 
@@ -26,6 +27,19 @@ std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message) {
     in.u32(b + 12); // maximal access
     if (!in.ok() || structureSize != 16) return std::nullopt;
     return reply;
+}
+
+std::optional<Failure> treeRefusal(std::uint32_t code, ByteView message, std::uint8_t type, bool& sealed) {
+    const bool connected = code == status::kSuccess;
+    const std::optional<TreeConnectReply> share = parseTreeConnectReply(message);
+    sealed = connected && share && (share->shareFlags & shareFlag::kEncryptData);
+    if (!connected) return status::failureOf(code);
+    if (!share) return Failure::ProtocolError;
+    if (share->shareType != type) return type == shareType::kDisk ? Failure::NotFound : Failure::ProtocolError;
+    if (sealed || (share->shareFlags & (shareFlag::kDfs | shareFlag::kDfsRoot)) ||
+        (share->capabilities & shareCapability::kDfs))
+        return Failure::FallBack;
+    return std::nullopt;
 }
 
 } // namespace platform::smb2

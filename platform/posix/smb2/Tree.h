@@ -1,6 +1,7 @@
 #pragma once
 // TREE_CONNECT to a share of the session (TREE_DISCONNECT is an empty request).
 #include "platform/posix/smb2/ByteCodec.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,10 @@ struct TreeConnectReply {
 };
 
 std::optional<TreeConnectReply> parseTreeConnectReply(ByteView message);
+
+// Why a tree connect reply with status `code` leaves a share of `type` unusable, if it does;
+// `sealed` tells a share that wants encryption, to which nothing more may go.
+std::optional<Failure> treeRefusal(std::uint32_t code, ByteView message, std::uint8_t type, bool& sealed);
 
 
 } // namespace platform::smb2

@@ -3,7 +3,7 @@
 // it offered and the server what it answered, both signed, so that a NEGOTIATE altered on
 // the way (a dialect stripped, signing or capabilities turned off) is found out.
 #include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Failure.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "platform/posix/smb2/Negotiate.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // tests/lab/smb2/servers run): a signed user session of every dialect, the cases that
 // fall back to libsmbclient, and a server with 2,000 shares.
 #include "platform/posix/smb/SmbAnswerProbe.h"
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "tests/lab/LabConnections.h"
 
 #include <gtest/gtest.h>

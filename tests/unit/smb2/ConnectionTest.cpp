@@ -2,7 +2,7 @@
 // credits, trees, listings started ahead, and the server's faults.
 #include "FakeSmbServer.h"
 
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <gtest/gtest.h>
 

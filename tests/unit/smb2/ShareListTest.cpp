@@ -6,7 +6,7 @@
 #include "RpcCaptures.h"
 #include "RpcStubs.h"
 
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // wall and CPU times (ours, the servers') and the most connections and server processes
 // seen while reading.
 #include "platform/posix/smb/SmbContext.h"
-#include "platform/posix/smb2/Connection.h"
+#include "platform/posix/smb2/Smb2Client.h"
 #include "tests/lab/LabConnections.h"
 
 #include <sys/resource.h>

@@ -1,37 +1,107 @@
 #pragma once
-// One SMB2/3 connection to one server for its share list and its folders: a single
-// session, a tree connect per share on it (a few at most), folder listings that can be
-// started ahead and taken later, and the share list read over the IPC$ share's srvsvc
-// pipe, all on the caller's thread. Every wait ends at a deadline the caller
-// gives; nothing blocks without one.
+// Our own SMB2/3 client, as code outside this folder sees it: one connection to one
+// server for its share list and its folders, the values it hands over, and the one
+// failure type it reports. Everything else in this folder is the client's own.
+//
+// A single session per connection, a tree connect per share on it (a few at most),
+// folder listings that can be started ahead and taken later, and the share list read
+// over the IPC$ share's srvsvc pipe, all on the caller's thread. Every wait ends at a
+// deadline the caller gives; nothing blocks without one.
 //
 // Kerberos, encryption, SMB1 and DFS are not spoken: where a server or share needs one
 // of them the result is Failure::FallBack and the caller uses libsmbclient instead.
 #include "platform/posix/UniqueFd.h"
-#include "platform/posix/smb2/ByteCodec.h"
-#include "platform/posix/smb2/Channel.h"
-#include "platform/posix/smb2/Failure.h"
-#include "platform/posix/smb2/Handle.h"
-#include "platform/posix/smb2/Negotiate.h"
-#include "platform/posix/smb2/NtlmLogon.h"
-#include "platform/posix/smb2/QueryDirectory.h"
-#include "platform/posix/smb2/ShareEnum.h"
-#include "platform/posix/smb2/Transport.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <list>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform::smb2 {
 
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+// What can go wrong, in the few kinds a caller acts on.
+enum class Failure {
+    NoAnswer,      // nothing arrived before the deadline
+    Refused,       // the connection was refused, reset or closed by the server
+    AccessDenied,  // the account may not open the share or folder
+    LogonFailure,  // the server did not accept the account or password
+    BadShareName,  // no such share on the server
+    NotFound,      // no such folder (or not a folder)
+    FallBack,      // the server needs something this client does not speak: use libsmbclient
+    ProtocolError, // a malformed, oversized, unsigned or wrongly signed answer, or an unexpected status
+};
+
+// A short English description for reports and test output.
+const char* describe(Failure failure);
+
+// A value or the failure that kept it from being made.
+template <typename T>
+class Outcome {
+public:
+    Outcome(T value) : value_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
+    Outcome(Failure failure) : value_(failure) {}         // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return std::holds_alternative<T>(value_); }
+    T& value() { return std::get<T>(value_); }
+    const T& value() const { return std::get<T>(value_); }
+    Failure failure() const { return std::get<Failure>(value_); }
+
+private:
+    std::variant<T, Failure> value_;
+};
+
+// How a connection waits for its socket: until one of `events` (poll's) comes, the
+// events that came, or until `deadline` passes (NoAnswer). The program hands in its one
+// poll loop, so that other work goes on meanwhile; empty: poll() on the socket alone.
+using SocketWait = std::function<Outcome<short>(int socket, short events, Deadline deadline)>;
+
+// Who logs on. An empty user name asks for an anonymous (null) session, as our
+// libsmbclient adapter does. For a guest session name an account the server does not
+// know (such as "guest"): a server that maps bad users to guest then gives a guest
+// session, which Connection::guest() reports.
+struct Credentials {
+    std::string user; // UTF-8
+    std::string password;
+    std::string domain;
+};
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+    std::string name;                // UTF-8; "." and ".." as the server gives them
+    std::uint32_t attributes = 0;    // FILE_ATTRIBUTE_* bits
+    std::uint64_t size = 0;          // end of file, in bytes
+    std::uint64_t lastWriteTime = 0; // FILETIME: 100 ns steps since 1601-01-01 UTC
+    bool operator==(const DirectoryEntry&) const = default;
+};
+
 using Entries = std::vector<DirectoryEntry>;
+
+// The low bits of a share's type say what it is; the high bits mark it special ($ admin
+// shares, IPC$) or temporary.
+namespace shareEntryType {
+inline constexpr std::uint32_t kDisk = 0;
+inline constexpr std::uint32_t kPrintQueue = 1;
+inline constexpr std::uint32_t kDevice = 2;
+inline constexpr std::uint32_t kIpc = 3;
+inline constexpr std::uint32_t kTemporary = 0x40000000;
+inline constexpr std::uint32_t kSpecial = 0x80000000;
+} // namespace shareEntryType
+
+// One share of the server's share list.
+struct ShareEntry {
+    std::string name;   // UTF-8; unpaired surrogates become U+FFFD
+    std::uint32_t type = 0;
+    std::string remark; // empty when the server gave none
+    bool operator==(const ShareEntry&) const = default;
+};
 
 class Connection {
     // Lets connect() alone make connections.
@@ -41,6 +111,8 @@ class Connection {
 
 public:
     using ListingId = std::uint64_t;
+    // All that a connection holds and does behind this interface.
+    class State;
 
     // Connects to `address` (dotted IPv4) on `port`, negotiates and logs on, all before
     // `deadline`. With a `silence` window the server also counts as gone when it sends
@@ -57,7 +129,7 @@ public:
                                                          Clock::duration silence = Clock::duration::max(),
                                                          SocketWait wait = {});
 
-    Connection(Key, Channel channel);
+    Connection(Key, std::unique_ptr<State> state);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -101,8 +173,7 @@ public:
     void advance(Deadline deadline);
     // The share list started (started now if none is), waiting for it as take() waits
     // for a listing: every share the server reports, in its order.
-    Outcome<std::vector<ShareEntry>> takeShareList(Deadline deadline,
-                                                       Clock::duration silence = Clock::duration::max());
+    Outcome<std::vector<ShareEntry>> takeShareList(Deadline deadline, Clock::duration silence = Clock::duration::max());
     bool shareListUnderWay() const;
 
     // Lets go of the trees and logs off, waiting for the server's answers at most until
@@ -112,14 +183,14 @@ public:
 
     // For a poll loop that carries the connection (with advance()): its socket, and
     // whether the socket's writability matters too.
-    int socket() const { return channel_.transport().socket(); }
-    bool sending() const { return channel_.transport().sending(); }
+    int socket() const;
+    bool sending() const;
 
     // For the caller's connection policy and reports.
-    bool usable() const { return !broken_; }
-    bool guest() const { return guest_; }
-    std::uint16_t dialect() const { return dialect_; }
-    bool signing() const { return channel_.signing(); }
+    bool usable() const;
+    bool guest() const;
+    std::uint16_t dialect() const;
+    bool signing() const;
     // Trees connected, being connected or being let go (one of a share that wants
     // encryption is left to the logoff, uncounted), and listings started, not finished.
     std::size_t trees() const;
@@ -128,86 +199,7 @@ public:
     std::size_t heldBytes() const;
 
 private:
-    struct Tree;
-    struct Listing;
-    struct ShareList;
-    struct Step;
-    struct Expect;
-
-    static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
-                                                      const Credentials& credentials, Deadline deadline,
-                                                      Clock::duration silence);
-    std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
-    // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
-    std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
-                                             Deadline deadline);
-    Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
-
-    // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
-    std::optional<Bytes> uncPath(const std::string& share) const;
-    Tree* treeFor(const std::string& share);
-    void dispatch(ListingId id);
-    void letGoOfIdleTrees();
-    void finish(ListingId id, std::optional<Failure> failure);
-    void retryWaitingForTree();
-    void fail(Failure failure);
-    void sendQueued();
-    bool sendStep(const Step& step);
-    void sendOpen(ListingId id, const Bytes& path, std::uint32_t treeId, std::uint32_t credits);
-    void sendQuery(ListingId id, FileId handle, std::uint32_t treeId, std::uint32_t credits);
-    void expect(const Channel::Sent& sent, const std::vector<Expect>& replies);
-    // Waits for the next frame as the channel does, until `deadline`, or until the server
-    // has sent nothing for `silence` (counted from `since` at the earliest).
-    std::optional<Failure> receive(Deadline deadline, Clock::duration silence, Deadline since,
-                                   const Channel::ReplyHandler& handler);
-    std::optional<Failure> pump(Deadline deadline, Clock::duration silence = Clock::duration::max(),
-                                Deadline since = Deadline::min());
-    void onReply(const Channel::Reply& reply);
-    void onTreeConnect(const Expect& expect, const Channel::Reply& reply);
-    void onCreate(const Expect& expect, const Channel::Reply& reply);
-    void onQuery(const Expect& expect, const Channel::Reply& reply);
-    void onEntries(ListingId id, std::uint32_t status, ByteView message, std::uint32_t asked, bool followed);
-    void onTreeGone(const Expect& expect);
-    // Asks the server for a listing's next entries, or parks the request while the
-    // listings hold too much that nobody has taken yet; want() and a taking go on with
-    // parked ones.
-    void askForMore(ListingId id);
-    void want(ListingId id);
-    void resumeParked(bool all = false);
-    void sendPipeStep(const Step& step, std::uint32_t credits);
-    void onPipeTree(const Channel::Reply& reply);
-    void onPipeOpen(const Expect& expect, const Channel::Reply& reply);
-    void onPipeBind(const Channel::Reply& reply);
-    void onPipeAnswer(const Channel::Reply& reply);
-    void onShareEnum(ByteView stub);
-    void finishShareList(std::optional<Failure> failure);
-    // Pumps until `done` says so, failing the connection on silence or a bad reply.
-    void pumpUntil(const std::function<bool()>& done, Deadline deadline, Clock::duration silence);
-    std::uint32_t queryLength(std::uint32_t credits) const;
-
-    Channel channel_;
-    std::string address_;
-    std::uint16_t dialect_ = 0;
-    Clock::duration logonSilence_ = Clock::duration::max();
-    bool guest_ = false;
-    std::uint32_t maxOutput_ = 64 * 1024;
-    std::optional<Failure> broken_;
-    bool closing_ = false;
-    bool loggedOff_ = false;
-
-    std::string currentShare_;
-    std::list<Tree> trees_;
-    std::size_t treesLeaving_ = 0;
-    std::map<ListingId, Listing> listings_;
-    std::deque<ListingId> waitingForTree_;
-    ListingId nextListing_ = 1;
-    std::deque<Step> queue_;
-    // Listings whose next query waits until the client holds less (see askForMore).
-    std::deque<ListingId> parked_;
-    // The listing the caller waits for: it is never parked.
-    std::optional<ListingId> wanted_;
-    std::map<std::uint64_t, Expect> expected_;
-    std::unique_ptr<ShareList> shareList_;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace platform::smb2
