@@ -107,6 +107,13 @@ public:
                                                       const Credentials& credentials, Deadline deadline,
                                                       Clock::duration silence);
 
+    // Sends the NEGOTIATE: the logon is under way until logonOver().
+    void startLogon(const Credentials& credentials, Deadline deadline);
+    // Carries the logon until it is over (the failure that ended it, if any) or `until`
+    // passes (nothing: it goes on).
+    std::optional<Failure> carryLogon(Deadline until);
+    bool logonOver() const;
+
     // What Connection offers, as Smb2Client.h tells.
     ListingId start(const std::string& share, const std::string& folder);
     Outcome<Entries> take(ListingId listing, Deadline deadline, Clock::duration silence = Clock::duration::max());
@@ -134,11 +141,13 @@ private:
     struct Step;
     struct Expect;
 
-    std::optional<Failure> negotiate(Deadline deadline, const Credentials& credentials);
-    // Has the server confirm, signed, the NEGOTIATE it answered (3.0 and 3.0.2).
-    std::optional<Failure> validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
-                                             Deadline deadline);
-    Outcome<Bytes> roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent);
+    // The NEGOTIATE and the logon (for 3.0 and 3.0.2 also the server's confirmation of
+    // the NEGOTIATE, signed), one request at a time, each reply handled as it comes: a
+    // poll loop can carry several logons at once.
+    struct Logon;
+    void sendLogonRequest(Request request);
+    void onLogonReply(const Header& reply, ByteView answer);
+    void endLogon(std::optional<Failure> failure);
 
     // \\ADDRESS\SHARE in UTF-16LE; nothing when it is not UTF-8 or too long.
     std::optional<Bytes> uncPath(const std::string& share) const;
@@ -185,6 +194,7 @@ private:
     bool guest_ = false;
     std::uint32_t maxOutput_ = 64 * 1024;
     std::optional<Failure> broken_;
+    std::unique_ptr<Logon> logon_;
     bool closing_ = false;
     bool loggedOff_ = false;
 
@@ -294,129 +304,173 @@ Outcome<std::unique_ptr<Connection>> Connection::State::begin(Channel channel, c
     auto state = std::make_unique<State>(std::move(channel));
     state->address_ = address;
     state->logonSilence_ = silence;
-    if (const std::optional<Failure> failure = state->negotiate(deadline, credentials)) return *failure;
+    state->startLogon(credentials, deadline);
+    if (const std::optional<Failure> failure = state->carryLogon(deadline)) return *failure;
     return std::make_unique<Connection>(Key{}, std::move(state));
 }
 
-Outcome<Bytes> Connection::State::roundTrip(Request request, Deadline deadline, Header& header, Bytes& sent) {
-    if (channel_.credits() < channel_.cost(request)) return Failure::ProtocolError;
-    sent = channel_.send({std::move(request)}).frame;
-    const Deadline since = Clock::now();
-    std::optional<Bytes> message;
-    while (!message) {
-        const std::optional<Failure> failure = receive(deadline, logonSilence_, since, [&](const Channel::Reply& got) {
-            header = got.header;
-            message.emplace(got.message.begin(), got.message.end());
-        });
-        if (failure) return *failure;
-    }
-    return std::move(*message);
-}
-
-std::optional<Failure> Connection::State::negotiate(Deadline deadline, const Credentials& credentials) {
+// What the logon carries from one reply to the next.
+struct Connection::State::Logon {
+    enum class Stage { Negotiate, Challenge, Accept, IpcTree, Validate, IpcGone, Over };
+    Stage stage = Stage::Negotiate;
+    Deadline deadline;
+    // When the request in flight went: silence counts from then at the earliest.
+    Deadline since;
     NegotiateOffer offer;
-    randomBytes(offer.clientGuid);
-    randomBytes(offer.salt);
-    Header reply;
-    Bytes sent;
-    Outcome<Bytes> answer = roundTrip({Command::Negotiate, negotiateRequest(offer)}, deadline, reply, sent);
-    // A server that speaks SMB1 only answers in SMB1 or hangs up.
-    if (!answer.ok()) return answer.failure() == Failure::Refused ? Failure::FallBack : answer.failure();
-    if (reply.status != status::kSuccess) return Failure::FallBack;
-    const std::optional<NegotiateReply> negotiated = parseNegotiateReply(answer.value());
-    if (!negotiated || negotiated->maxTransactSize < 4096) return Failure::ProtocolError;
-    dialect_ = negotiated->dialect;
-    NegotiateReply negotiatedFacts = *negotiated;
-    negotiatedFacts.securityBlob = {}; // it lives no longer than this answer
+    NegotiateReply negotiated; // without its security blob, which lives no longer than its answer
     PreauthHash preauth;
-    if (dialect_ == dialect::k311) {
-        preauth.add(sent);
-        preauth.add(answer.value());
-    }
-    const bool multiCredit = dialect_ >= dialect::k210 && (negotiated->capabilities & capability::kLargeMtu);
-    channel_.allowMultiCredit(multiCredit);
-    maxOutput_ = std::min(negotiated->maxTransactSize, multiCredit ? kMaxOutput : kCreditUnit);
-    // The largest frame: the opening compound's two directory replies.
-    channel_.setReceiveLimit(maxOutput_ + kCreditUnit + kFrameSlack);
-    const std::optional<bool> ntlm = hintOffersNtlm(negotiated->securityBlob);
-    if (!ntlm) return Failure::ProtocolError;
-    if (!*ntlm) return Failure::FallBack;
+    std::unique_ptr<NtlmLogon> ntlm;
+    // A logon with a password: the server must sign, its last SESSION_SETUP reply included.
+    bool secret = false;
+    std::uint8_t signingMode = 0;
+    Bytes sent;
+    std::uint32_t treeId = 0;
+    std::optional<Failure> failure;
+};
 
+void Connection::State::startLogon(const Credentials& credentials, Deadline deadline) {
+    logon_ = std::make_unique<Logon>();
+    logon_->deadline = deadline;
+    randomBytes(logon_->offer.clientGuid);
+    randomBytes(logon_->offer.salt);
     LogonRandomness randomness;
     randomBytes(randomness.clientChallenge);
     randomBytes(randomness.exportedSessionKey);
     randomness.time = filetimeNow();
-    NtlmLogon logon(credentials, randomness, "cifs/" + address_);
-    // A logon with a password is one to protect: the server must sign, its last
-    // SESSION_SETUP reply included. Without one (anonymous, or a guest logon by name)
-    // anyone could compute the key, so there is nothing a signature would prove.
-    const bool secret = !logon.anonymous() && !credentials.password.empty();
-    const std::uint8_t signingMode =
-        secret ? securityMode::kSigningEnabled | securityMode::kSigningRequired : securityMode::kSigningEnabled;
-
-    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(logon.start(), signingMode)}, deadline, reply, sent);
-    if (!answer.ok()) return answer.failure();
-    if (reply.status != status::kMoreProcessingRequired)
-        return reply.status == status::kSuccess ? Failure::ProtocolError : status::failureOf(reply.status);
-    preauth.add(sent);
-    preauth.add(answer.value());
-    channel_.setSession(reply.sessionId);
-    const std::optional<SessionSetupReply> challenge = parseSessionSetupReply(answer.value());
-    if (!challenge) return Failure::ProtocolError;
-    const Outcome<Bytes> authenticate = logon.answer(challenge->token);
-    if (!authenticate.ok()) return authenticate.failure();
-
-    answer = roundTrip({Command::SessionSetup, sessionSetupRequest(authenticate.value(), signingMode)}, deadline,
-                       reply, sent);
-    if (!answer.ok()) return answer.failure();
-    preauth.add(sent);
-    if (reply.status != status::kSuccess) return status::failureOf(reply.status);
-    const std::optional<SessionSetupReply> accepted = parseSessionSetupReply(answer.value());
-    if (!accepted || reply.sessionId != channel_.session()) return Failure::ProtocolError;
-    const MessageSigner signer(dialect_, logon.sessionKey(), preauth.value());
-    const bool signedReply = (reply.flags & flags::kSigned) != 0;
-    if (secret) {
-        // A password went: nothing this reply says counts before its signature shows
-        // that the server holds the key it made. A guest or anonymous answer cannot
-        // carry one, and would turn signing off for the rest of the session.
-        if (!signedReply || !signer.verify(answer.value())) return Failure::ProtocolError;
-        if (accepted->sessionFlags & (sessionFlag::kGuest | sessionFlag::kNull)) return Failure::ProtocolError;
-    }
-    if (accepted->sessionFlags & sessionFlag::kEncryptData) return Failure::FallBack;
-    guest_ = (accepted->sessionFlags & sessionFlag::kGuest) != 0;
-    if (const std::optional<Failure> failure = logon.finish(accepted->token)) return failure;
-    // Guests and anonymous sessions have no key to sign with.
-    if (logon.anonymous() || guest_ || (accepted->sessionFlags & sessionFlag::kNull)) return std::nullopt;
-    if ((dialect_ == dialect::k311 && !signedReply) || (signedReply && !signer.verify(answer.value())))
-        return Failure::ProtocolError;
-    channel_.setSigner(signer);
-    // 3.1.1 has the pre-authentication hash in its key; 3.0 and 3.0.2 ask the server.
-    if (dialect_ == dialect::k300 || dialect_ == dialect::k302)
-        return validateNegotiate(offer, negotiatedFacts, deadline);
-    return std::nullopt;
+    logon_->ntlm = std::make_unique<NtlmLogon>(credentials, randomness, "cifs/" + address_);
+    // Without a password (anonymous, or a guest logon by name) anyone could compute the
+    // key, so there is nothing a signature would prove.
+    logon_->secret = !logon_->ntlm->anonymous() && !credentials.password.empty();
+    logon_->signingMode = logon_->secret ? securityMode::kSigningEnabled | securityMode::kSigningRequired
+                                         : securityMode::kSigningEnabled;
+    sendLogonRequest({Command::Negotiate, negotiateRequest(logon_->offer)});
 }
 
-std::optional<Failure> Connection::State::validateNegotiate(const NegotiateOffer& offer, const NegotiateReply& negotiated,
-                                                     Deadline deadline) {
-    // The request needs a tree; IPC$ is there for any user. Whatever goes wrong on the
-    // way leaves the negotiate unconfirmed, which no signed session may stay.
-    Header reply;
-    Bytes sent;
-    const auto failed = [](const Outcome<Bytes>& answer) {
-        return answer.failure() == Failure::NoAnswer ? Failure::NoAnswer : Failure::ProtocolError;
-    };
-    Outcome<Bytes> answer = roundTrip({Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))}, deadline,
-                                      reply, sent);
-    if (!answer.ok()) return failed(answer);
-    if (reply.status != status::kSuccess || !parseTreeConnectReply(answer.value())) return Failure::ProtocolError;
-    const std::uint32_t treeId = reply.treeId;
-    answer = roundTrip({Command::Ioctl, validateNegotiateRequest(offer), treeId}, deadline, reply, sent);
-    if (!answer.ok()) return failed(answer);
-    if (const std::optional<Failure> failure = checkValidateNegotiateReply(reply.status, answer.value(), negotiated))
-        return failure;
-    answer = roundTrip({Command::TreeDisconnect, emptyRequest(), treeId}, deadline, reply, sent);
-    if (!answer.ok()) return answer.failure();
-    return std::nullopt;
+void Connection::State::sendLogonRequest(Request request) {
+    if (channel_.credits() < channel_.cost(request)) return endLogon(Failure::ProtocolError);
+    logon_->sent = channel_.send({std::move(request)}).frame;
+    logon_->since = Clock::now();
+}
+
+void Connection::State::endLogon(std::optional<Failure> failure) {
+    logon_->failure = failure;
+    logon_->stage = Logon::Stage::Over;
+    // The password and the keys made from it go now.
+    logon_->ntlm.reset();
+}
+
+bool Connection::State::logonOver() const { return !logon_ || logon_->stage == Logon::Stage::Over; }
+
+std::optional<Failure> Connection::State::carryLogon(Deadline until) {
+    while (!logonOver()) {
+        const std::optional<Failure> failure =
+            receive(std::min(until, logon_->deadline), logonSilence_, logon_->since,
+                    [this](const Channel::Reply& reply) {
+                        if (!logonOver()) onLogonReply(reply.header, reply.message);
+                    });
+        if (!failure) continue;
+        const Transport& transport = channel_.transport();
+        const Deadline quietEnd = std::max(logon_->since, transport.lastHeard()) + transport.patience(logonSilence_);
+        const Deadline now = Clock::now();
+        // Only the caller's moment has passed: the logon goes on.
+        if (*failure == Failure::NoAnswer && now < quietEnd && now < logon_->deadline) return std::nullopt;
+        switch (logon_->stage) {
+        // A server that speaks SMB1 only answers in SMB1 or hangs up.
+        case Logon::Stage::Negotiate: endLogon(*failure == Failure::Refused ? Failure::FallBack : *failure); break;
+        // Whatever goes wrong on the way leaves the negotiate unconfirmed, which no signed
+        // session may stay.
+        case Logon::Stage::IpcTree:
+        case Logon::Stage::Validate:
+            endLogon(*failure == Failure::NoAnswer ? Failure::NoAnswer : Failure::ProtocolError);
+            break;
+        default: endLogon(*failure); break;
+        }
+    }
+    return logon_->failure;
+}
+
+void Connection::State::onLogonReply(const Header& reply, ByteView answer) {
+    Logon& logon = *logon_;
+    switch (logon.stage) {
+    case Logon::Stage::Negotiate: {
+        if (reply.status != status::kSuccess) return endLogon(Failure::FallBack);
+        const std::optional<NegotiateReply> negotiated = parseNegotiateReply(answer);
+        if (!negotiated || negotiated->maxTransactSize < 4096) return endLogon(Failure::ProtocolError);
+        dialect_ = negotiated->dialect;
+        logon.negotiated = *negotiated;
+        logon.negotiated.securityBlob = {};
+        if (dialect_ == dialect::k311) {
+            logon.preauth.add(logon.sent);
+            logon.preauth.add(answer);
+        }
+        const bool multiCredit = dialect_ >= dialect::k210 && (negotiated->capabilities & capability::kLargeMtu);
+        channel_.allowMultiCredit(multiCredit);
+        maxOutput_ = std::min(negotiated->maxTransactSize, multiCredit ? kMaxOutput : kCreditUnit);
+        // The largest frame: the opening compound's two directory replies.
+        channel_.setReceiveLimit(maxOutput_ + kCreditUnit + kFrameSlack);
+        const std::optional<bool> ntlm = hintOffersNtlm(negotiated->securityBlob);
+        if (!ntlm) return endLogon(Failure::ProtocolError);
+        if (!*ntlm) return endLogon(Failure::FallBack);
+        logon.stage = Logon::Stage::Challenge;
+        return sendLogonRequest({Command::SessionSetup, sessionSetupRequest(logon.ntlm->start(), logon.signingMode)});
+    }
+    case Logon::Stage::Challenge: {
+        if (reply.status != status::kMoreProcessingRequired)
+            return endLogon(reply.status == status::kSuccess ? Failure::ProtocolError : status::failureOf(reply.status));
+        logon.preauth.add(logon.sent);
+        logon.preauth.add(answer);
+        channel_.setSession(reply.sessionId);
+        const std::optional<SessionSetupReply> challenge = parseSessionSetupReply(answer);
+        if (!challenge) return endLogon(Failure::ProtocolError);
+        const Outcome<Bytes> authenticate = logon.ntlm->answer(challenge->token);
+        if (!authenticate.ok()) return endLogon(authenticate.failure());
+        logon.stage = Logon::Stage::Accept;
+        return sendLogonRequest({Command::SessionSetup, sessionSetupRequest(authenticate.value(), logon.signingMode)});
+    }
+    case Logon::Stage::Accept: {
+        logon.preauth.add(logon.sent);
+        if (reply.status != status::kSuccess) return endLogon(status::failureOf(reply.status));
+        const std::optional<SessionSetupReply> accepted = parseSessionSetupReply(answer);
+        if (!accepted || reply.sessionId != channel_.session()) return endLogon(Failure::ProtocolError);
+        const MessageSigner signer(dialect_, logon.ntlm->sessionKey(), logon.preauth.value());
+        const bool signedReply = (reply.flags & flags::kSigned) != 0;
+        if (logon.secret) {
+            // A password went: nothing this reply says counts before its signature shows
+            // that the server holds the key it made. A guest or anonymous answer cannot
+            // carry one, and would turn signing off for the rest of the session.
+            if (!signedReply || !signer.verify(answer)) return endLogon(Failure::ProtocolError);
+            if (accepted->sessionFlags & (sessionFlag::kGuest | sessionFlag::kNull))
+                return endLogon(Failure::ProtocolError);
+        }
+        if (accepted->sessionFlags & sessionFlag::kEncryptData) return endLogon(Failure::FallBack);
+        guest_ = (accepted->sessionFlags & sessionFlag::kGuest) != 0;
+        if (const std::optional<Failure> failure = logon.ntlm->finish(accepted->token)) return endLogon(failure);
+        // Guests and anonymous sessions have no key to sign with.
+        if (logon.ntlm->anonymous() || guest_ || (accepted->sessionFlags & sessionFlag::kNull))
+            return endLogon(std::nullopt);
+        if ((dialect_ == dialect::k311 && !signedReply) || (signedReply && !signer.verify(answer)))
+            return endLogon(Failure::ProtocolError);
+        channel_.setSigner(signer);
+        // 3.1.1 has the pre-authentication hash in its key; 3.0 and 3.0.2 ask the server
+        // to confirm the NEGOTIATE, over a tree that IPC$ gives any user.
+        if (dialect_ != dialect::k300 && dialect_ != dialect::k302) return endLogon(std::nullopt);
+        logon.stage = Logon::Stage::IpcTree;
+        return sendLogonRequest({Command::TreeConnect, treeConnectRequest(*uncPath(kIpcShare))});
+    }
+    case Logon::Stage::IpcTree:
+        if (reply.status != status::kSuccess || !parseTreeConnectReply(answer)) return endLogon(Failure::ProtocolError);
+        logon.treeId = reply.treeId;
+        logon.stage = Logon::Stage::Validate;
+        return sendLogonRequest({Command::Ioctl, validateNegotiateRequest(logon.offer), logon.treeId});
+    case Logon::Stage::Validate:
+        if (const std::optional<Failure> failure =
+                checkValidateNegotiateReply(reply.status, answer, logon.negotiated))
+            return endLogon(failure);
+        logon.stage = Logon::Stage::IpcGone;
+        return sendLogonRequest({Command::TreeDisconnect, emptyRequest(), logon.treeId});
+    case Logon::Stage::IpcGone: return endLogon(std::nullopt);
+    case Logon::Stage::Over: return;
+    }
 }
 
 std::size_t Connection::State::trees() const { return trees_.size() + treesLeaving_; }
