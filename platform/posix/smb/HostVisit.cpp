@@ -93,6 +93,7 @@ int HostVisit::noted(int error) {
         shares_.reset();
         files_.reset();
         forgetExpected();
+        logonAhead_.reset();
         engine_.reset();
     }
     return error;
@@ -171,6 +172,10 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
 }
 
 void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until) {
+    if (startLogonAhead()) {
+        carrySharesAhead(until);
+        return;
+    }
     if (smb2::Connection* connection = (refusal() != 0 || sharesOverLibrary_) ? nullptr : engine()) {
         connection->startShareList();
         carrySharesAhead(until);
@@ -182,9 +187,25 @@ void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until) {
     sharesAhead_.emplace(error, std::move(entries));
 }
 
-bool HostVisit::sharesAheadUnderWay() const { return engine_ && engine_->shareListUnderWay(); }
+bool HostVisit::sharesAheadUnderWay() const {
+    return logonAhead_ || (engine_ && engine_->shareListUnderWay());
+}
 
 void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
+    if (logonAhead_) {
+        logonAhead_->advance();
+        if (!logonAhead_->over()) return;
+        if (smb2::Connection* connection = engine()) {
+            connection->startShareList();
+        } else {
+            // Our own client cannot serve: the list is read as the scan would read it.
+            std::vector<SmbEntry> entries;
+            const int error = listShares(entries);
+            shares_.reset();
+            sharesAhead_.emplace(error, std::move(entries));
+            return;
+        }
+    }
     if (!sharesAheadUnderWay()) return;
     engine_->advance(until);
     if (engine_->shareListUnderWay()) return;
@@ -203,14 +224,35 @@ void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
 }
 
 int HostVisit::sharesAheadSocket(bool& sending) const {
+    if (logonAhead_) {
+        sending = logonAhead_->sending();
+        return logonAhead_->socket();
+    }
     if (!sharesAheadUnderWay()) return -1;
     sending = engine_->sending();
     return engine_->socket();
 }
 
+bool HostVisit::startLogonAhead() {
+    const bool kerberos = login_ && login_->kind == SmbLogin::Kind::Kerberos;
+    if (engineRefused_ || engine_ || logonAhead_ || refusal() != 0 || sharesOverLibrary_ || kerberos ||
+        answer_.sessionService || !answer_.connection)
+        return false;
+    smb2::Credentials credentials = credentialsOf(login_);
+    logonAhead_ = smb2::LogonUnderWay::takeOver(std::move(answer_.connection), addressText_, credentials,
+                                                smb2::Clock::now() + kConnectWithin, kSilence, wait_);
+    wipeSecret(credentials.password);
+    return true;
+}
+
 smb2::Connection* HostVisit::engine() {
     if (engineRefused_) return nullptr;
     if (engine_) return engine_.get();
+    if (logonAhead_) {
+        smb2::Outcome<std::unique_ptr<smb2::Connection>> made = logonAhead_->finish();
+        logonAhead_.reset();
+        return settleEngine(std::move(made));
+    }
     const bool kerberos = login_ && login_->kind == SmbLogin::Kind::Kerberos;
     // The probe's connection serves if the server waits there; it goes either way.
     UniqueFd probed = std::move(answer_.connection);
@@ -218,17 +260,26 @@ smb2::Connection* HostVisit::engine() {
         engineRefused_ = true;
         return nullptr;
     }
-    smb2::Credentials credentials = credentialsOf(login_);
-    const smb2::Deadline deadline = smb2::Clock::now() + kConnectWithin;
     smb2::Outcome<std::unique_ptr<smb2::Connection>> made = smb2::Failure::Refused;
-    if (probed)
-        made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline, kSilence, wait_);
+    if (probed) {
+        smb2::Credentials credentials = credentialsOf(login_);
+        made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials,
+                                          smb2::Clock::now() + kConnectWithin, kSilence, wait_);
+        wipeSecret(credentials.password);
+    }
+    return settleEngine(std::move(made));
+}
+
+smb2::Connection* HostVisit::settleEngine(smb2::Outcome<std::unique_ptr<smb2::Connection>> made) {
     // No connection kept by the probe, or one the server has let go of since (the
     // NEGOTIATE then meets a closed connection, as an SMB1-only server's would): a new
     // one. A refused logon is not tried twice.
-    if (!made.ok() && (made.failure() == smb2::Failure::Refused || made.failure() == smb2::Failure::FallBack))
-        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline, kSilence, wait_);
-    wipeSecret(credentials.password);
+    if (!made.ok() && (made.failure() == smb2::Failure::Refused || made.failure() == smb2::Failure::FallBack)) {
+        smb2::Credentials credentials = credentialsOf(login_);
+        made = smb2::Connection::connect(addressText_, answer_.port, credentials, smb2::Clock::now() + kConnectWithin,
+                                         kSilence, wait_);
+        wipeSecret(credentials.password);
+    }
     if (made.ok()) {
         engine_ = std::move(made.value());
         ++enginesMade_;
@@ -253,6 +304,7 @@ void HostVisit::forgetExpected() {
 
 void HostVisit::dropEngine() {
     forgetExpected();
+    logonAhead_.reset();
     engine_.reset();
     engineRefused_ = true;
 }

@@ -123,8 +123,15 @@ private:
     // Whether `failure` is the server refusing the visit's password, which then ends the
     // visit: EACCES, for this request and every later one.
     bool passwordRefused(smb2::Failure failure);
-    // Our own client's connection, made on first use; null where libsmbclient must serve.
+    // Our own client's connection, made on first use (or the logon begun ahead finished);
+    // null where libsmbclient must serve.
     smb2::Connection* engine();
+    // Takes up how making the connection went: a logon the probe's connection refused is
+    // made again on a new one.
+    smb2::Connection* settleEngine(smb2::Outcome<std::unique_ptr<smb2::Connection>> made);
+    // Begins the logon over the probe's connection without waiting; false where our own
+    // client cannot serve or has its connection already.
+    bool startLogonAhead();
     // The outcome of a share list read over our own client: 0 or the errno, with the
     // shares in `entries`; nothing when libsmbclient must read it.
     std::optional<int> sharesTaken(smb2::Outcome<std::vector<smb2::ShareEntry>> listed,
@@ -153,6 +160,8 @@ private:
     std::unique_ptr<SmbContext> files_;
     std::string filesShare_;
     std::unique_ptr<smb2::Connection> engine_;
+    // The logon begun ahead, carried by the look-ahead until it is over.
+    std::unique_ptr<smb2::LogonUnderWay> logonAhead_;
     // Counts the connections made, so that a read knows when its own has gone.
     std::size_t enginesMade_ = 0;
     bool engineRefused_ = false;

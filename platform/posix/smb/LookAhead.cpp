@@ -88,19 +88,19 @@ void LookAhead::resolved(Host& host) {
     host.stage = Stage::Waiting;
 }
 
-bool LookAhead::probed(Host& host) {
+void LookAhead::probed(Host& host) {
     const bool connected = host.probe->connected();
     SmbProbe answer = host.probe->take();
     host.probe.reset();
     host.stage = Stage::Done;
     // A host out of reach of the quick connect is the scan's to probe with its own waits;
     // one the scan is visiting already is the scan's too.
-    if ((answer.answer == SmbAnswer::Silent && !connected) || session_->visiting(*host.address)) return false;
+    if ((answer.answer == SmbAnswer::Silent && !connected) || session_->visiting(*host.address)) return;
     std::shared_ptr<HostVisit> visit = session_->keepAhead(*host.address, std::move(answer), host.name);
-    if (visit->answer() != SmbAnswer::Answers) return false;
+    if (visit->answer() != SmbAnswer::Answers) return;
+    // The logon and the share list go on in later turns, as the server answers.
     visit->listSharesAhead(DiscoveryClock::now());
     if (visit->sharesAheadUnderWay()) host.stage = Stage::Listing;
-    return true;
 }
 
 void LookAhead::advance(DiscoveryClock::time_point now) {
@@ -112,16 +112,13 @@ void LookAhead::advance(DiscoveryClock::time_point now) {
         bool& flag;
         ~Done() { flag = false; }
     } const done{advancing_};
-    bool loggedOn = false;
     std::size_t running = underWay();
     std::size_t queries = names_->queriesUnderWay();
     for (Host& host : hosts_) {
         switch (host.stage) {
         case Stage::Resolving: resolved(host); break;
         case Stage::Probing:
-            // A logon waits for the server's answers in one go: one per turn, so that a
-            // turn of the look-ahead holds up the scan's own waits no longer than that.
-            if (host.probe->done() && !loggedOn) loggedOn = probed(host);
+            if (host.probe->done()) probed(host);
             break;
         case Stage::Listing:
             if (std::shared_ptr<HostVisit> visit = session_->waitingAhead(*host.address)) {
@@ -195,10 +192,8 @@ void LookAhead::ready(std::span<const net::PollEntry> entries, DiscoveryClock::t
 DiscoveryClock::time_point LookAhead::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
     for (const Host& host : hosts_) {
-        // A lookup is told over in the name lookups' turn, which comes before this one;
-        // a probe that is over waits for a turn of its own to log on.
-        if (host.stage == Stage::Probing)
-            wake = std::min(wake, host.probe->done() ? DiscoveryClock::now() : host.probe->wakeUp());
+        // A lookup is told over in the name lookups' turn, which comes before this one.
+        if (host.stage == Stage::Probing) wake = std::min(wake, host.probe->wakeUp());
     }
     return wake;
 }

@@ -63,8 +63,7 @@ private:
     // room.
     void advance(DiscoveryClock::time_point now);
     void resolved(Host& host);
-    // Takes up a probe that is over; whether it logged on (made the host's connection).
-    bool probed(Host& host);
+    void probed(Host& host);
     // The visit whose share list the look-ahead carries, while the scan has not taken it.
     std::shared_ptr<HostVisit> listing(const Host& host) const;
     std::size_t underWay() const;

@@ -102,7 +102,10 @@ class Connection::State {
 public:
     explicit State(Channel channel) : channel_(std::move(channel)) {}
 
-    // Negotiates and logs on over `channel`, all before `deadline`.
+    // Begins to negotiate and log on over `channel`, all before `deadline`.
+    static std::unique_ptr<State> opened(Channel channel, const std::string& address, const Credentials& credentials,
+                                         Deadline deadline, Clock::duration silence);
+    // The same, to the end.
     static Outcome<std::unique_ptr<Connection>> begin(Channel channel, const std::string& address,
                                                       const Credentials& credentials, Deadline deadline,
                                                       Clock::duration silence);
@@ -301,13 +304,49 @@ Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const
 Outcome<std::unique_ptr<Connection>> Connection::State::begin(Channel channel, const std::string& address,
                                                        const Credentials& credentials, Deadline deadline,
                                                        Clock::duration silence) {
+    LogonUnderWay logon(opened(std::move(channel), address, credentials, deadline, silence), deadline);
+    return logon.finish();
+}
+
+std::unique_ptr<Connection::State> Connection::State::opened(Channel channel, const std::string& address,
+                                                             const Credentials& credentials, Deadline deadline,
+                                                             Clock::duration silence) {
     auto state = std::make_unique<State>(std::move(channel));
     state->address_ = address;
     state->logonSilence_ = silence;
     state->startLogon(credentials, deadline);
-    if (const std::optional<Failure> failure = state->carryLogon(deadline)) return *failure;
-    return std::make_unique<Connection>(Key{}, std::move(state));
+    return state;
 }
+
+std::unique_ptr<LogonUnderWay> LogonUnderWay::takeOver(UniqueFd socket, const std::string& address,
+                                                       const Credentials& credentials, Deadline deadline,
+                                                       Clock::duration silence, SocketWait wait) {
+    return std::make_unique<LogonUnderWay>(
+        Connection::State::opened(Channel(Transport::adopt(std::move(socket), std::move(wait)), 1), address,
+                                  credentials, deadline, silence),
+        deadline);
+}
+
+LogonUnderWay::LogonUnderWay(std::unique_ptr<Connection::State> state, Deadline deadline)
+    : state_(std::move(state)), deadline_(deadline) {}
+
+LogonUnderWay::~LogonUnderWay() = default;
+
+void LogonUnderWay::advance() {
+    if (state_) state_->carryLogon(Clock::now());
+}
+
+bool LogonUnderWay::over() const { return !state_ || state_->logonOver(); }
+
+Outcome<std::unique_ptr<Connection>> LogonUnderWay::finish() {
+    if (!state_) return Failure::Refused;
+    if (const std::optional<Failure> failure = state_->carryLogon(deadline_)) return *failure;
+    return std::make_unique<Connection>(Connection::Key{}, std::move(state_));
+}
+
+int LogonUnderWay::socket() const { return state_ ? state_->socket() : -1; }
+
+bool LogonUnderWay::sending() const { return state_ && state_->sending(); }
 
 // What the logon carries from one reply to the next.
 struct Connection::State::Logon {

@@ -103,11 +103,14 @@ struct ShareEntry {
     bool operator==(const ShareEntry&) const = default;
 };
 
+class LogonUnderWay;
+
 class Connection {
     // Lets connect() alone make connections.
     struct Key {
         explicit Key() = default;
     };
+    friend class LogonUnderWay;
 
 public:
     using ListingId = std::uint64_t;
@@ -200,6 +203,36 @@ public:
 
 private:
     std::unique_ptr<State> state_;
+};
+
+// A connection whose NEGOTIATE and logon are under way, for a poll loop to carry beside
+// its other work: nothing here waits but finish().
+class LogonUnderWay {
+public:
+    // As Connection::takeOver, but returns at once, the NEGOTIATE sent.
+    static std::unique_ptr<LogonUnderWay> takeOver(UniqueFd socket, const std::string& address,
+                                                   const Credentials& credentials, Deadline deadline,
+                                                   Clock::duration silence = Clock::duration::max(),
+                                                   SocketWait wait = {});
+    LogonUnderWay(std::unique_ptr<Connection::State> state, Deadline deadline);
+    ~LogonUnderWay();
+    LogonUnderWay(const LogonUnderWay&) = delete;
+    LogonUnderWay& operator=(const LogonUnderWay&) = delete;
+
+    // Handles what has come in and sends what that lets go, without waiting for more.
+    void advance();
+    // Whether the logon is over, made or failed.
+    bool over() const;
+    // Waits for the rest as takeOver() would have: the connection, or why it could not
+    // be made. Once only.
+    Outcome<std::unique_ptr<Connection>> finish();
+    // For the poll loop: the socket, and whether its writability matters too.
+    int socket() const;
+    bool sending() const;
+
+private:
+    std::unique_ptr<Connection::State> state_;
+    Deadline deadline_;
 };
 
 } // namespace platform::smb2
