@@ -1,15 +1,13 @@
 #pragma once
-// DNS messages as multicast DNS uses them (RFC 1035, RFC 6762): names on the wire, the
-// one-question query and the reading of an answer's records. Pure functions over
-// bytes; NetBIOS name queries share the name codec.
+// DNS messages as multicast DNS uses them (RFC 1035, RFC 6762): the one-question
+// query and the reading of an answer's records. Pure functions over bytes.
 #include "platform/HostLookup.h"
+#include "platform/discovery/DnsName.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -23,23 +21,6 @@ inline constexpr std::uint16_t MDNS_PORT = 5353;
 inline constexpr std::size_t MDNS_MAX_DATAGRAM = 9000;
 // Most records read from one answer.
 inline constexpr std::size_t DNS_MAX_RECORDS = 64;
-
-// A name as its labels; a label may hold any byte, dots included (service instance
-// names often do).
-using DnsName = std::vector<std::string>;
-
-// The name stored at `at` in `message`; `at` moves past the name as stored. Nothing
-// when a label runs past the message, the name past 255 bytes, or a compression
-// pointer does not point before the place it is read from (so pointers cannot loop).
-std::optional<DnsName> readDnsName(std::span<const std::uint8_t> message, std::size_t& at);
-// Appends `name` as labels (labels of at most 63 bytes) and the closing zero.
-void putDnsName(std::vector<std::uint8_t>& out, const DnsName& name);
-
-// `a.b.local` as labels; nothing for an empty label or one past 63 bytes, or a name
-// past 255 bytes on the wire.
-std::optional<DnsName> dnsNameFromText(std::string_view text);
-// Whether two names are equal, ASCII letters compared without regard to case.
-bool sameDnsName(const DnsName& a, const DnsName& b);
 
 struct DnsRecord {
     DnsName name;

@@ -16,8 +16,10 @@ namespace platform {
 
 PlatformServices makePlatformServices(const PlatformSetup& setup) {
     PlatformServices services;
+    // Every socket of the network layer joins this one loop.
+    auto loop = std::make_shared<PollLoop>();
     // First: a program installed with a capability gives it up here.
-    services.icmp = std::make_unique<IcmpEchoSocket>(takeRawIcmpSocket());
+    services.icmp = std::make_unique<IcmpEchoSocket>(takeRawIcmpSocket(), loop);
     services.language = std::make_unique<PeLanguageModule>();
     services.shell = std::make_unique<XdgShellOpen>();
     services.process = std::make_unique<ImmediateExit>();
@@ -26,7 +28,7 @@ PlatformServices makePlatformServices(const PlatformSetup& setup) {
     std::shared_ptr<AskedLogins> asked =
         setup.loginPrompt ? std::make_shared<AskedLogins>(setup.loginPrompt, keyring) : nullptr;
     addSmbServices(services, setup.journal, credentialsFileLogin(setup.credentialsFile), std::move(keyring),
-                   std::move(asked));
+                   std::move(asked), std::move(loop));
     if (setup.journal) journalServices(services, setup.journal);
     return services;
 }

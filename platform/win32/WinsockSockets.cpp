@@ -168,6 +168,7 @@ bool pollSockets(std::span<PollEntry> entries, int timeoutMs) {
         const SHORT r = fds[i].revents;
         entries[i].readable = (r & (POLLRDNORM | POLLERR | POLLHUP | POLLNVAL)) != 0;
         entries[i].writable = (r & (POLLWRNORM | POLLERR | POLLHUP | POLLNVAL)) != 0;
+        entries[i].failed = (r & POLLERR) != 0;
     }
     return true;
 }

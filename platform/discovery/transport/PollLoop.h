@@ -1,6 +1,9 @@
 #pragma once
-// One poll loop that drives several discovery sources and queries at once on the
-// one thread.
+// The one poll loop of the network layer: discovery sources, name queries, probes and
+// SMB connections are its clients, all on the one thread. A blocking call runs the loop
+// until its own result is in; work that goes on by itself (the look-ahead on the next
+// hosts) joins the loop as a member and moves on whenever anyone runs it, so that no
+// host's work waits on another's.
 #include "platform/discovery/transport/Sockets.h"
 
 #include <chrono>
@@ -35,12 +38,57 @@ public:
 // hand the thread back, says whether it has more to do at once.
 using PollMeanwhile = std::function<bool(DiscoveryClock::time_point until)>;
 
-// Runs the loop until `windowEnd`, then while a client is busy until `graceEnd`; at
-// once when `enough` (if given) says so. Whenever it begins, the clients get at least
-// one turn to read what has come in. `meanwhile` (if given) gets the thread between
-// the clients' I/O while the window is open, a quarter of a second at a time; a step
-// that runs late costs the clients no answer: what came in meanwhile is read, and
-// exchanges under way get their grace from the step's end.
+class PollLoop {
+public:
+    PollLoop() = default;
+    PollLoop(const PollLoop&) = delete;
+    PollLoop& operator=(const PollLoop&) = delete;
+
+    // A member's place in the loop: it is served until this goes.
+    class Membership {
+    public:
+        Membership() = default;
+        Membership(PollLoop& loop, PollClient& client);
+        Membership(Membership&& other) noexcept;
+        Membership& operator=(Membership&& other) noexcept;
+        Membership(const Membership&) = delete;
+        Membership& operator=(const Membership&) = delete;
+        ~Membership();
+
+    private:
+        void leave();
+
+        PollLoop* loop_ = nullptr;
+        PollClient* client_ = nullptr;
+    };
+    // `client` is served whenever the loop runs, from now on while the membership lives.
+    // A member's busy() holds no run open; its wakeUp() shortens the waits.
+    [[nodiscard]] Membership join(PollClient& client) { return Membership(*this, client); }
+
+    // Runs the loop until `windowEnd`, then while a client is busy until `graceEnd`; at
+    // once when `enough` (if given) says so. Whenever it begins, the clients get at
+    // least one turn to read what has come in. `meanwhile` (if given) gets the thread
+    // between the clients' I/O while the window is open, a quarter of a second at a
+    // time; a step that runs late costs the clients no answer: what came in meanwhile is
+    // read, and exchanges under way get their grace from the step's end. The members are
+    // served throughout, each but one in its own turn: a member is never entered again
+    // from a wait it makes itself.
+    void run(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,
+             DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough = {},
+             const PollMeanwhile& meanwhile = {});
+    // Waits until `entry`'s socket is ready as it asks or `until` passes, serving the
+    // members meanwhile; `entry` then tells what came. False when nothing came in time.
+    bool waitFor(net::PollEntry& entry, DiscoveryClock::time_point until);
+    // Gives the members one turn without waiting: what has come in is read.
+    void turn();
+
+private:
+    std::vector<PollClient*> members_;
+    // The members whose turn is under way, outermost first.
+    std::vector<PollClient*> inTurn_;
+};
+
+// A run of a loop of its own, which has no members.
 void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,
                  DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough = {},
                  const PollMeanwhile& meanwhile = {});

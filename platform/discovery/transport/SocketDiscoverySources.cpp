@@ -10,8 +10,9 @@
 namespace platform {
 
 SocketDiscoverySources::SocketDiscoverySources(std::unique_ptr<XmlParser> xml, DesktopDnsSdStart desktop,
-                                               DiscoveryWindow window)
-    : xml_(std::move(xml)), startDesktop_(std::move(desktop)), window_(window) {}
+                                               DiscoveryWindow window, std::shared_ptr<PollLoop> loop)
+    : xml_(std::move(xml)), startDesktop_(std::move(desktop)), window_(window),
+      loop_(loop ? std::move(loop) : std::make_shared<PollLoop>()) {}
 
 SocketDiscoverySources::~SocketDiscoverySources() = default;
 
@@ -40,7 +41,7 @@ const DiscoveryResults& SocketDiscoverySources::results(const DiscoveryMeanwhile
             collect();
             return meanwhile(until, results_);
         };
-    runPollLoop(clients, windowEnd, std::max(windowEnd, DiscoveryClock::now()) + window_.grace, {}, step);
+    loop_->run(clients, windowEnd, std::max(windowEnd, DiscoveryClock::now()) + window_.grace, {}, step);
     collect();
     // The sockets and the desktop's connection go now; the results stay for the walk.
     wsd_.reset();

@@ -39,7 +39,9 @@ struct DiscoveryWindow {
 
 class SocketDiscoverySources final : public DiscoverySources {
 public:
-    SocketDiscoverySources(std::unique_ptr<XmlParser> xml, DesktopDnsSdStart desktop, DiscoveryWindow window = {});
+    // The window runs `loop` (if given), whose members go on meanwhile.
+    SocketDiscoverySources(std::unique_ptr<XmlParser> xml, DesktopDnsSdStart desktop, DiscoveryWindow window = {},
+                           std::shared_ptr<PollLoop> loop = nullptr);
     ~SocketDiscoverySources() override;
     SocketDiscoverySources(const SocketDiscoverySources&) = delete;
     SocketDiscoverySources& operator=(const SocketDiscoverySources&) = delete;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<XmlParser> xml_;
     DesktopDnsSdStart startDesktop_;
     DiscoveryWindow window_;
+    std::shared_ptr<PollLoop> loop_;
     DiscoveryClock::time_point started_{};
     // The client's subnets when the walk began: announced hosts beyond them are dropped.
     std::vector<Ipv4Subnet> subnets_;

@@ -69,6 +69,7 @@ struct PollEntry {
     bool wantWrite = false;
     bool readable = false; // also set on errors and hang-ups: the next call tells
     bool writable = false;
+    bool failed = false; // an error is pending on the socket
 };
 // Waits at most `timeoutMs` for any entry to become ready; false on a failure of the
 // wait itself.

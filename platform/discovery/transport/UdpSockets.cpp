@@ -23,7 +23,7 @@ void UdpSockets::send(std::size_t index, std::string_view datagram, const net::E
 }
 
 void UdpSockets::watch(std::vector<net::PollEntry>& entries) const {
-    for (const net::Socket& socket : sockets_) entries.push_back({socket.id(), true, false, false, false});
+    for (const net::Socket& socket : sockets_) entries.push_back({socket.id(), true, false, false, false, false});
 }
 
 void UdpSockets::receive(std::span<const net::PollEntry> entries, std::size_t maxSize, const Receiver& receiver) const {

@@ -87,7 +87,7 @@ void WsdSource::watch(std::vector<net::PollEntry>& entries) {
         if (!fetch->socket) continue;
         ++inFlight;
         const bool sending = fetch->sent < fetch->request.request.size();
-        entries.push_back({fetch->socket.id(), !sending, sending, false, false});
+        entries.push_back({fetch->socket.id(), !sending, sending, false, false, false});
     }
 }
 

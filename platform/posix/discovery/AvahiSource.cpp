@@ -161,7 +161,7 @@ void AvahiSource::watch(std::vector<net::PollEntry>& entries) {
     watched_.clear();
     for (const auto& w : watches_) {
         if (w->dead) continue;
-        entries.push_back({w->fd, (w->events & AVAHI_WATCH_IN) != 0, (w->events & AVAHI_WATCH_OUT) != 0, false, false});
+        entries.push_back({w->fd, (w->events & AVAHI_WATCH_IN) != 0, (w->events & AVAHI_WATCH_OUT) != 0, false, false, false});
         watched_.push_back(w.get());
     }
 }

@@ -5,10 +5,10 @@
 
 namespace platform {
 
-std::unique_ptr<DiscoverySources> makePosixDiscoverySources(DiscoveryWindow window) {
+std::unique_ptr<DiscoverySources> makePosixDiscoverySources(DiscoveryWindow window, std::shared_ptr<PollLoop> loop) {
     return std::make_unique<SocketDiscoverySources>(
         std::make_unique<LibxmlParser>(), []() -> std::unique_ptr<DesktopDnsSd> { return AvahiSource::start(); },
-        window);
+        window, std::move(loop));
 }
 
 } // namespace platform

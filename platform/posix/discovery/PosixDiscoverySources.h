@@ -7,6 +7,8 @@
 
 namespace platform {
 
-std::unique_ptr<DiscoverySources> makePosixDiscoverySources(DiscoveryWindow window = {});
+// The window runs `loop` (if given), whose members go on meanwhile.
+std::unique_ptr<DiscoverySources> makePosixDiscoverySources(DiscoveryWindow window = {},
+                                                            std::shared_ptr<PollLoop> loop = nullptr);
 
 } // namespace platform

@@ -141,6 +141,7 @@ bool pollSockets(std::span<PollEntry> entries, int timeoutMs) {
         const short r = fds[i].revents;
         entries[i].readable = (r & (POLLIN | POLLERR | POLLHUP)) != 0;
         entries[i].writable = (r & (POLLOUT | POLLERR | POLLHUP)) != 0;
+        entries[i].failed = (r & POLLERR) != 0;
     }
     return true;
 }

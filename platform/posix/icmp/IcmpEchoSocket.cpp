@@ -106,6 +106,26 @@ std::optional<int> readErrorReport(int fd, std::uint16_t sequence) {
 
 } // namespace
 
+short IcmpEchoSocket::waitFor(int fd, std::chrono::steady_clock::time_point deadline) const {
+    using Clock = std::chrono::steady_clock;
+    if (loop_) {
+        net::PollEntry entry{fd, true, false, false, false, false};
+        if (!loop_->waitFor(entry, deadline)) return 0;
+        return static_cast<short>(entry.failed ? POLLERR : POLLIN);
+    }
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;
+        pollfd ready{fd, POLLIN, 0};
+        const int events = ::poll(&ready, 1, static_cast<int>(left));
+        if (events < 0) {
+            if (errno == EINTR) continue;
+            throwSocketError(errno);
+        }
+        return events == 0 ? 0 : ready.revents;
+    }
+}
+
 int IcmpEchoSocket::exchange(const EchoRequest& request) {
     const sockaddr_in address = parseAddress(request.host);
     const IcmpChannel channel = openChannel(raw_);
@@ -119,19 +139,12 @@ int IcmpEchoSocket::exchange(const EchoRequest& request) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request.timeoutMs);
     std::vector<std::uint8_t> buffer(kLargestDatagram);
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return 0;
-        pollfd ready{fd, POLLIN, 0};
-        const int events = ::poll(&ready, 1, static_cast<int>(left));
-        if (events < 0) {
-            if (errno == EINTR) continue;
-            throwSocketError(errno);
-        }
-        if (events == 0) return 0;
+        const short revents = waitFor(fd, deadline);
+        if (revents == 0) return 0;
         // A pending error would fail the next read, so it is taken first. A raw
         // socket receives the report itself as a datagram too, so there the mark
         // is only cleared.
-        if ((ready.revents & POLLERR) != 0) {
+        if ((revents & POLLERR) != 0) {
             if (!channel.datagram) {
                 clearPendingError(fd);
             } else if (const auto answer = readErrorReport(fd, request.sequence)) {

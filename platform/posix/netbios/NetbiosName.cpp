@@ -1,29 +1,22 @@
 #include "platform/posix/netbios/NetbiosName.h"
 
-#include "platform/discovery/DnsMessage.h"
+#include "platform/discovery/DnsHeader.h"
+#include "platform/discovery/DnsName.h"
 
 #include <utility>
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kNameLength = 15;
 constexpr std::size_t kEncodedLength = 32;
 constexpr std::uint16_t kTypeNb = 0x0020;
 constexpr std::uint16_t kClassIn = 0x0001;
 // Opcode 0 (query), recursion desired, broadcast.
 constexpr std::uint16_t kQueryFlags = 0x0110;
-constexpr std::uint16_t kResponseBit = 0x8000;
-
-std::uint16_t be16(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
+// Type, class, time to live, data length; then flags and address pairs.
+constexpr std::size_t kRecordFields = 10;
+constexpr std::size_t kAddressEntry = 6;
 
 // The one label of the name stored at `at` (an encoded NetBIOS name); `at` moves past
 // the name as stored.
@@ -61,39 +54,30 @@ std::string encodeNetbiosName(std::string_view name, std::uint8_t suffix) {
 std::vector<std::uint8_t> netbiosNameQuery(std::string_view name, std::uint16_t transactionId) {
     if (!isNetbiosName(name)) return {};
     std::vector<std::uint8_t> out;
-    out.reserve(kHeaderSize + 1 + kEncodedLength + 1 + 4);
-    put16(out, transactionId);
-    put16(out, kQueryFlags);
-    put16(out, 1); // one question
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
+    out.reserve(DNS_HEADER_SIZE + 1 + kEncodedLength + 1 + 4);
+    putDnsHeader(out, {.id = transactionId, .flags = kQueryFlags, .questions = 1});
     putDnsName(out, {encodeNetbiosName(name, NETBIOS_SERVER_SUFFIX)}); // no scope
-    put16(out, kTypeNb);
-    put16(out, kClassIn);
+    putDns16(out, kTypeNb);
+    putDns16(out, kClassIn);
     return out;
 }
 
 std::optional<Ipv4Address> parseNetbiosNameReply(std::span<const std::uint8_t> d, std::uint16_t transactionId,
                                                   std::string_view name) {
-    if (!isNetbiosName(name) || d.size() < kHeaderSize) return std::nullopt;
-    const std::uint16_t flags = be16(d, 2);
-    const bool isQueryAnswer = (flags & kResponseBit) && ((flags >> 11) & 0x0F) == 0 && (flags & 0x0F) == 0;
-    if (be16(d, 0) != transactionId || !isQueryAnswer || be16(d, 6) == 0) return std::nullopt;
+    if (!isNetbiosName(name)) return std::nullopt;
+    const std::optional<DnsHeader> header = readDnsHeader(d);
+    if (!header || !answersQuery(*header, transactionId) || header->answers == 0) return std::nullopt;
 
-    std::size_t at = kHeaderSize;
-    for (std::uint16_t questions = be16(d, 4); questions > 0; --questions) {
-        if (!readName(d, at) || at + 4 > d.size()) return std::nullopt;
-        at += 4;
-    }
+    std::size_t at = DNS_HEADER_SIZE;
+    if (!skipDnsQuestions(d, at, header->questions)) return std::nullopt;
     const std::optional<std::string> answered = readName(d, at);
     if (!answered || *answered != encodeNetbiosName(name, NETBIOS_SERVER_SUFFIX)) return std::nullopt;
-    // Type, class, time to live, data length; then flags and address pairs.
-    if (at + 10 > d.size()) return std::nullopt;
-    const std::uint16_t length = be16(d, at + 8);
-    if (be16(d, at) != kTypeNb || be16(d, at + 2) != kClassIn || length < 6 || at + 10 + length > d.size())
+    if (at + kRecordFields > d.size()) return std::nullopt;
+    const std::uint16_t length = readDns16(d, at + 8);
+    if (readDns16(d, at) != kTypeNb || readDns16(d, at + 2) != kClassIn || length < kAddressEntry ||
+        at + kRecordFields + length > d.size())
         return std::nullopt;
-    const std::size_t address = at + 10 + 2;
+    const std::size_t address = at + kRecordFields + 2;
     return Ipv4Address{d[address], d[address + 1], d[address + 2], d[address + 3]};
 }
 

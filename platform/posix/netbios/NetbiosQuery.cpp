@@ -43,7 +43,7 @@ void NetbiosNameQuery::sendAll() const {
 }
 
 void NetbiosNameQuery::watch(std::vector<net::PollEntry>& entries) {
-    if (socket_) entries.push_back({socket_.get(), true, false, false, false});
+    if (socket_) entries.push_back({socket_.get(), true, false, false, false, false});
 }
 
 void NetbiosNameQuery::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {

@@ -78,8 +78,9 @@ std::string dottedAddress(in_addr address) {
     return text;
 }
 
-HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login)
-    : address_(address), addressText_(dottedAddress(address)), answer_(std::move(answer)), login_(std::move(login)) {}
+HostVisit::HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login, smb2::SocketWait wait)
+    : address_(address), addressText_(dottedAddress(address)), answer_(std::move(answer)), login_(std::move(login)),
+      wait_(std::move(wait)) {}
 
 HostVisit::~HostVisit() {
     // A polite goodbye where the server still answers; a silent one, or one still busy
@@ -214,8 +215,10 @@ void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
     sharesAhead_.emplace(*error, std::move(entries));
 }
 
-void HostVisit::dropSharesAhead() {
-    if (sharesAheadUnderWay()) engine_.reset();
+int HostVisit::sharesAheadSocket(bool& sending) const {
+    if (!sharesAheadUnderWay()) return -1;
+    sending = engine_->sending();
+    return engine_->socket();
 }
 
 smb2::Connection* HostVisit::engine() {
@@ -231,12 +234,13 @@ smb2::Connection* HostVisit::engine() {
     smb2::Credentials credentials = credentialsOf(login_);
     const smb2::Deadline deadline = smb2::Clock::now() + kConnectWithin;
     smb2::Outcome<std::unique_ptr<smb2::Connection>> made = smb2::Failure::Refused;
-    if (probed) made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline, kSilence);
+    if (probed)
+        made = smb2::Connection::takeOver(std::move(probed), addressText_, credentials, deadline, kSilence, wait_);
     // No connection kept by the probe, or one the server has let go of since (the
     // NEGOTIATE then meets a closed connection, as an SMB1-only server's would): a new
     // one. A refused logon is not tried twice.
     if (!made.ok() && (made.failure() == smb2::Failure::Refused || made.failure() == smb2::Failure::FallBack))
-        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline, kSilence);
+        made = smb2::Connection::connect(addressText_, answer_.port, credentials, deadline, kSilence, wait_);
     wipeSecret(credentials.password);
     if (made.ok()) {
         engine_ = std::move(made.value());

@@ -42,7 +42,9 @@ class HostVisit {
 public:
     // `answer` is what the host's SMB server said to the probe that began the visit;
     // `login` how the visit logs in (null: anonymously).
-    HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login = nullptr);
+    // `wait` is how its connections wait (the program's poll loop; empty: alone).
+    HostVisit(in_addr address, SmbProbe answer, std::shared_ptr<const SmbLogin> login = nullptr,
+              smb2::SocketWait wait = {});
     ~HostVisit();
     HostVisit(const HostVisit&) = delete;
     HostVisit& operator=(const HostVisit&) = delete;
@@ -70,8 +72,9 @@ public:
     // Carries a share list started ahead until it is in or `until` passes.
     void carrySharesAhead(std::chrono::steady_clock::time_point until);
     bool sharesAheadUnderWay() const;
-    // Gives up a share list started ahead that is not in yet; the scan reads it itself.
-    void dropSharesAhead();
+    // The socket of a share list under way ahead, for a poll loop that carries it, and
+    // whether its writability matters too; -1 when none is under way.
+    int sharesAheadSocket(bool& sending) const;
     // One read of a folder, its entries handed over as the server sends them: over our
     // own client reply by reply, over libsmbclient all at once. It must not outlive its
     // visit; dropping it gives up what is still under way.
@@ -145,6 +148,7 @@ private:
     std::string addressText_;
     SmbProbe answer_;
     std::shared_ptr<const SmbLogin> login_;
+    smb2::SocketWait wait_;
     std::unique_ptr<SmbContext> shares_;
     std::unique_ptr<SmbContext> files_;
     std::string filesShare_;

@@ -26,17 +26,21 @@ constexpr std::size_t kTellWithin = 64;
 // A NEGOTIATE answer is a few hundred bytes; a longer one is read no further.
 constexpr std::size_t kAnswerKeptAtMost = std::size_t{16} * 1024;
 
+} // namespace
+
 // One host's probe: a connection to one port after the other, the request, the answer.
-class HostProbe {
+class SmbServerProbe::HostProbe {
 public:
     HostProbe(in_addr address, const ProbeWaits& waits, std::uint16_t directPort, std::uint16_t sessionPort,
               Clock::time_point start)
-        : address_(address), ports_{directPort, sessionPort}, silenceEnd_(start + waits.silence),
-          limit_(start + waits.limit), silence_(waits.silence) {
+        : address_(address), ports_{directPort, sessionPort},
+          silenceEnd_(start + std::min(waits.silence, waits.connect)), limit_(start + waits.limit),
+          silence_(waits.silence) {
         open();
     }
 
     bool done() const { return stage_ == Stage::Done; }
+    bool reached() const { return connected_; }
     SmbProbe take() { return std::move(result_); }
 
     // What to wait for, and until when at the latest.
@@ -61,9 +65,6 @@ public:
         }
     }
 
-    // The wait for the socket failed: what is under way counts as no server.
-    void fail() { finish(SmbAnswer::NoServer); }
-
 private:
     enum class Stage { Connecting, Sending, Reading, Keeping, Done };
 
@@ -87,6 +88,7 @@ private:
             target.sin_port = htons(port());
             target.sin_addr = address_;
             if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+                connected_ = true;
                 request();
                 return;
             }
@@ -105,7 +107,10 @@ private:
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return finish(SmbAnswer::NoServer);
-        if (error == 0) return request();
+        if (error == 0) {
+            connected_ = true;
+            return request();
+        }
         if (error == ECONNREFUSED) {
             ++portIndex_;
             return open();
@@ -183,6 +188,7 @@ private:
     Clock::time_point limit_;
     milliseconds silence_;
     Stage stage_ = Stage::Connecting;
+    bool connected_ = false;
     UniqueFd socket_;
     std::vector<std::uint8_t> request_;
     std::size_t sent_ = 0;
@@ -191,47 +197,66 @@ private:
     SmbProbe result_;
 };
 
-} // namespace
+SmbServerProbe::SmbServerProbe(in_addr address, ProbeWaits waits, std::uint16_t directPort,
+                               std::uint16_t sessionPort)
+    : probe_(std::make_unique<HostProbe>(address, waits, directPort, sessionPort, Clock::now())) {}
+
+SmbServerProbe::~SmbServerProbe() = default;
+
+bool SmbServerProbe::done() const { return probe_->done(); }
+
+bool SmbServerProbe::connected() const { return probe_->reached(); }
+
+SmbProbe SmbServerProbe::take() { return probe_->take(); }
+
+void SmbServerProbe::watch(std::vector<net::PollEntry>& entries) {
+    if (done()) return;
+    const pollfd wanted = probe_->watch();
+    entries.push_back({wanted.fd, (wanted.events & POLLIN) != 0, (wanted.events & POLLOUT) != 0, false, false, false});
+}
+
+void SmbServerProbe::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
+    if (done()) return;
+    short revents = 0;
+    if (!entries.empty())
+        revents = static_cast<short>((entries[0].readable ? POLLIN : 0) | (entries[0].writable ? POLLOUT : 0));
+    probe_->step(revents, now);
+}
+
+DiscoveryClock::time_point SmbServerProbe::wakeUp() const {
+    // Silence is looked for every slice, not only at the deadline.
+    return done() ? DiscoveryClock::time_point::max() : std::min(probe_->deadline(), Clock::now() + kSlice);
+}
 
 std::vector<SmbProbe> probeSmbServers(std::span<const in_addr> addresses, ProbeWaits waits, std::uint16_t directPort,
-                                      std::uint16_t sessionPort) {
-    const Clock::time_point start = Clock::now();
-    std::vector<HostProbe> probes;
+                                      std::uint16_t sessionPort, PollLoop* loop) {
+    std::vector<std::unique_ptr<SmbServerProbe>> probes;
+    std::vector<PollClient*> clients;
     probes.reserve(addresses.size());
-    for (const in_addr address : addresses) probes.emplace_back(address, waits, directPort, sessionPort, start);
-    std::vector<pollfd> watched;
-    std::vector<HostProbe*> watching;
-    for (;;) {
-        watched.clear();
-        watching.clear();
-        Clock::time_point wake = Clock::time_point::max();
-        for (HostProbe& probe : probes)
-            if (!probe.done()) {
-                watched.push_back(probe.watch());
-                watching.push_back(&probe);
-                wake = std::min(wake, probe.deadline());
-            }
-        if (watched.empty()) break;
-        const Clock::time_point now = Clock::now();
-        const auto left = std::chrono::ceil<milliseconds>(wake - now);
-        const int n = ::poll(watched.data(), watched.size(),
-                             static_cast<int>(std::clamp(left, milliseconds(0), kSlice).count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            for (HostProbe* probe : watching) probe->fail();
-            break;
-        }
-        const Clock::time_point after = Clock::now();
-        for (std::size_t i = 0; i < watching.size(); ++i) watching[i]->step(watched[i].revents, after);
+    for (const in_addr address : addresses) {
+        probes.push_back(std::make_unique<SmbServerProbe>(address, waits, directPort, sessionPort));
+        clients.push_back(probes.back().get());
     }
+    const auto allDone = [&] {
+        return std::all_of(probes.begin(), probes.end(), [](const auto& probe) { return probe->done(); });
+    };
+    // The limit bounds every probe; the loop ends with the last. One the loop could not
+    // finish (its wait failed) found no server.
+    const DiscoveryClock::time_point end = DiscoveryClock::now() + waits.limit + kSlice;
+    if (loop)
+        loop->run(clients, end, end, allDone);
+    else
+        runPollLoop(clients, end, end, allDone);
     std::vector<SmbProbe> answers;
     answers.reserve(probes.size());
-    for (HostProbe& probe : probes) answers.push_back(probe.take());
+    for (const auto& probe : probes) answers.push_back(probe->done() ? probe->take() : SmbProbe{});
     return answers;
 }
 
-SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directPort, std::uint16_t sessionPort) {
-    return std::move(probeSmbServers(std::span<const in_addr>(&address, 1), waits, directPort, sessionPort).front());
+SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directPort, std::uint16_t sessionPort,
+                        PollLoop* loop) {
+    return std::move(
+        probeSmbServers(std::span<const in_addr>(&address, 1), waits, directPort, sessionPort, loop).front());
 }
 
 } // namespace platform

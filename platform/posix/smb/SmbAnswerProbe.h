@@ -6,12 +6,14 @@
 // choosing SMB2 and waits for its NEGOTIATE on that connection, the connection is kept
 // for the client that follows, which spares the server a second one; otherwise it is
 // closed again.
+#include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <netinet/in.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -42,17 +44,47 @@ struct ProbeWaits {
     std::chrono::milliseconds silence;
     // The most the whole probe may take, however slowly the host keeps answering.
     std::chrono::milliseconds limit;
+    // How long the connect may take, if less than `silence`: a probe that should reach
+    // only hosts close by.
+    std::chrono::milliseconds connect{std::chrono::milliseconds::max()};
+};
+
+// One host's probe, under way on a poll loop as one of its clients.
+class SmbServerProbe final : public PollClient {
+public:
+    SmbServerProbe(in_addr address, ProbeWaits waits, std::uint16_t directPort = SMB_DIRECT_PORT,
+                   std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
+    ~SmbServerProbe() override;
+    SmbServerProbe(const SmbServerProbe&) = delete;
+    SmbServerProbe& operator=(const SmbServerProbe&) = delete;
+
+    bool done() const;
+    // Whether the host answered the connect: a silent host that did not may only be out
+    // of the probe's reach.
+    bool connected() const;
+    // What the probe found, once done; taken once.
+    SmbProbe take();
+
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
+    bool busy(DiscoveryClock::time_point) const override { return !done(); }
+    DiscoveryClock::time_point wakeUp() const override;
+
+private:
+    class HostProbe;
+    std::unique_ptr<HostProbe> probe_;
 };
 
 // Tries SMB over TCP (`directPort`) and then the NetBIOS session service
 // (`sessionPort`) and stops at the first that answers. A refused port moves on to
-// the next; silence ends the probe.
+// the next; silence ends the probe. The wait runs `loop` (if given), whose members go
+// on meanwhile.
 SmbProbe probeSmbServer(in_addr address, ProbeWaits waits, std::uint16_t directPort = SMB_DIRECT_PORT,
-                        std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
+                        std::uint16_t sessionPort = NETBIOS_SESSION_PORT, PollLoop* loop = nullptr);
 // Probes the hosts at once, each as probeSmbServer would alone: a silent host holds up
 // none of the others. The answers come in the order of `addresses`.
 std::vector<SmbProbe> probeSmbServers(std::span<const in_addr> addresses, ProbeWaits waits,
                                       std::uint16_t directPort = SMB_DIRECT_PORT,
-                                      std::uint16_t sessionPort = NETBIOS_SESSION_PORT);
+                                      std::uint16_t sessionPort = NETBIOS_SESSION_PORT, PollLoop* loop = nullptr);
 
 } // namespace platform

@@ -6,20 +6,12 @@
 #include "platform/posix/smb/SmbUrl.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 namespace platform {
 namespace {
-
-// How long the walk goes on looking ahead once the discovery window has closed: a
-// server starting its RPC service takes up to 1.6 s in the lab.
-constexpr std::chrono::seconds kFinishLookAhead{2};
-// Hosts the look-ahead probes at once: a connection each, so that a walk of a large
-// network opens no more than this many at a time.
-constexpr std::size_t kProbedAtOnce = 16;
 
 std::uint32_t openError(int error) {
     return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_BAD_NETPATH;
@@ -57,8 +49,11 @@ std::uint32_t shares(SmbSession& session, std::shared_ptr<HostVisit>& visit, con
 
 SmbNetworkEnumeration::SmbNetworkEnumeration(std::shared_ptr<SmbSession> session,
                                              std::unique_ptr<DiscoverySources> discovery,
-                                             std::shared_ptr<LearnedAddresses> learned)
-    : session_(std::move(session)), discovery_(std::move(discovery)), learned_(std::move(learned)) {}
+                                             std::shared_ptr<LearnedAddresses> learned,
+                                             std::shared_ptr<NameLookups> names)
+    : session_(std::move(session)), discovery_(std::move(discovery)), learned_(std::move(learned)),
+      lookAhead_(session_, names ? std::move(names)
+                                 : std::make_shared<NameLookups>(session_->loop(), learned_)) {}
 
 std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type, std::uint32_t usage,
                                               const NetResource* container,
@@ -84,11 +79,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             // libsmbclient sets up its context.
             given_.clear();
             learned_->clear();
-            browsed_.clear();
-            nextAhead_ = 0;
-            toVisitAhead_.clear();
-            discoveredAhead_.clear();
-            session_->endLookAhead();
+            lookAhead_.begin();
             session_->newScan();
             discovery_->start();
             records = {providerRecord(), sourceProviderRecord(WSD_PROVIDER_NAME),
@@ -104,7 +95,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
             for (const ResourceRecord& server : records)
                 if (server.remoteName) {
                     given_.give(server.remoteName->substr(2), std::nullopt);
-                    browsed_.push_back(server.remoteName->substr(2));
+                    lookAhead_.add(server.remoteName->substr(2));
                 }
         }
         keepAlive = std::move(browsing);
@@ -133,15 +124,11 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
         // opens its own, so that a browse master that is also a server sees no more than
         // two at once.
         session_->closeBrowseConnections();
-        const DiscoveryResults& results =
-            discovery_->results([this](auto until, const DiscoveryResults& soFar) { return visitAhead(until, soFar); });
-        // The hosts the window left no time for are visited ahead now, and the share
-        // lists of servers slow to answer (starting their RPC service) waited for here,
-        // together, rather than one after the other in the scan.
-        const auto deadline = std::chrono::steady_clock::now() + kFinishLookAhead;
-        while (std::chrono::steady_clock::now() < deadline && visitAhead(deadline, results)) {
-        }
-        session_->finishLookAhead(deadline);
+        const DiscoveryResults& results = discovery_->results([this](auto, const DiscoveryResults& soFar) {
+            discoveredAhead(soFar);
+            return false;
+        });
+        discoveredAhead(results);
         records = wsd ? neighbourhood_.wsDiscoveryGroups(results, given_, *learned_)
                       : neighbourhood_.dnsSdDomains(results, given_, *learned_);
         return NO_ERROR;
@@ -155,27 +142,13 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
     return NO_ERROR;
 }
 
-bool SmbNetworkEnumeration::visitAhead(std::chrono::steady_clock::time_point until, const DiscoveryResults& soFar) {
-    while (toVisitAhead_.size() < kProbedAtOnce && nextAhead_ < browsed_.size() &&
-           std::chrono::steady_clock::now() < until) {
-        const std::string& name = browsed_[nextAhead_++];
-        if (const std::optional<in_addr> address = session_->addressOf(name)) toVisitAhead_.push_back({*address, name});
-    }
+void SmbNetworkEnumeration::discoveredAhead(const DiscoveryResults& soFar) {
     for (const std::vector<DiscoveredHost>* hosts : {&soFar.wsDiscovery, &soFar.dnsSd})
         for (const DiscoveredHost& host : *hosts) {
-            if (toVisitAhead_.size() >= kProbedAtOnce) break;
             in_addr address{};
             std::memcpy(&address.s_addr, host.address.data(), sizeof address.s_addr);
-            if (discoveredAhead_.insert(address.s_addr).second) toVisitAhead_.push_back({address, host.name});
+            lookAhead_.add(address, host.name);
         }
-    if (toVisitAhead_.empty()) return session_->carryLookAhead(until);
-    if (!session_->visitAhead(toVisitAhead_, until)) {
-        // Too little time left for a probe: the hosts wait for the next step.
-        session_->carryLookAhead(until);
-        return false;
-    }
-    toVisitAhead_.clear();
-    return true;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // listings of UNC paths, and host-name lookup.
 #include "platform/PlatformServices.h"
 #include "platform/ScanJournal.h"
+#include "platform/discovery/transport/PollLoop.h"
 #include "platform/SmbLogin.h"
 #include "platform/posix/credentials/AskedLogins.h"
 #include "platform/posix/credentials/Keyring.h"
@@ -16,9 +17,9 @@ namespace platform {
 // to `journal` when there is one.
 // `fileLogin`: the user's credentials file, if any; `keyring`: the desktop keyring, if
 // any. `asked`: the logins the user is asked for where a host refuses guests; none:
-// nobody is asked.
+// nobody is asked. Every socket of theirs joins `loop` (none: one of their own).
 void addSmbServices(PlatformServices& services, std::shared_ptr<ScanJournal> journal = nullptr,
                     std::shared_ptr<const SmbLogin> fileLogin = nullptr, std::shared_ptr<Keyring> keyring = nullptr,
-                    std::shared_ptr<AskedLogins> asked = nullptr);
+                    std::shared_ptr<AskedLogins> asked = nullptr, std::shared_ptr<PollLoop> loop = nullptr);
 
 } // namespace platform

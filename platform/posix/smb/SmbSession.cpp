@@ -4,6 +4,8 @@
 #include "platform/posix/credentials/UserLogin.h"
 #include "platform/posix/smb/SmbFailureOf.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,21 +20,6 @@ using std::chrono::milliseconds;
 // answers in milliseconds; a lossy link sends a lost segment again within a second);
 // one that keeps answering slowly gets up to three seconds for the probe.
 constexpr ProbeWaits kProbeWaits{milliseconds(1500), milliseconds(3000)};
-// Visits ahead wait for the scan with their share lists only; a walk of a large network
-// reads ahead no further than this many hosts.
-constexpr std::size_t kHostsAhead = 64;
-// The scan passes by a host whose echo answer takes longer than a tenth of a second; the
-// look-ahead gives a host no longer to answer either, so that such a host (a slow link)
-// sees no connection from it.
-constexpr milliseconds kAheadSilence{100};
-// How long the share lists just started ahead are carried at first: enough for servers
-// on the LAN that answer at once, short enough that one starting its RPC service holds
-// the look-ahead no longer.
-constexpr milliseconds kSettle{20};
-// Share lists under way ahead are carried in turns this long: each server's answers are
-// taken up soon after they come.
-constexpr milliseconds kCarrySlice{5};
-
 // A server's no to a logon or to what the logon may see: access denied, logon failure.
 bool refusedLogon(int error) { return error == EACCES || error == EPERM; }
 
@@ -60,8 +47,9 @@ struct SmbSession::Stay {
 
 SmbSession::SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal,
                        std::shared_ptr<const SmbLogin> fileLogin, std::shared_ptr<const ResolvedNames> resolved,
-                       std::shared_ptr<Keyring> keyring, std::shared_ptr<AskedLogins> asked)
-    : addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
+                       std::shared_ptr<Keyring> keyring, std::shared_ptr<AskedLogins> asked,
+                       std::shared_ptr<PollLoop> loop)
+    : loop_(loop ? std::move(loop) : std::make_shared<PollLoop>()), addresses_(std::move(hosts)), journal_(std::move(journal)), fileLogin_(std::move(fileLogin)),
       resolved_(std::move(resolved)), keyring_(std::move(keyring)), asked_(std::move(asked)) {}
 
 void SmbSession::newScan() {
@@ -136,7 +124,11 @@ std::shared_ptr<HostVisit> SmbSession::visit(const std::string& host) {
     // ahead that went anonymously) does not stand for this host's.
     if (visit && !sameLogin(visit->login(), login.get())) visit.reset();
     if (!visit) {
-        visit = std::make_shared<HostVisit>(in, probeSmbServer(in, kProbeWaits), std::move(login));
+        // The look-ahead leaves alone a host the scan probes.
+        probing_.insert(in.s_addr);
+        SmbProbe probed = probeSmbServer(in, kProbeWaits, SMB_DIRECT_PORT, NETBIOS_SESSION_PORT, loop_.get());
+        probing_.erase(in.s_addr);
+        visit = std::make_shared<HostVisit>(in, std::move(probed), std::move(login), socketWait());
         visits_[in.s_addr] = visit;
     }
     // A visit of another host that nothing else keeps going ends here.
@@ -161,7 +153,7 @@ std::shared_ptr<HostVisit> SmbSession::revisit(std::shared_ptr<HostVisit>& visit
     if (recent_ == visit) recent_.reset();
     visits_.erase(address.s_addr);
     visit.reset();
-    auto again = std::make_shared<HostVisit>(address, std::move(probed), std::move(login));
+    auto again = std::make_shared<HostVisit>(address, std::move(probed), std::move(login), socketWait());
     visits_[address.s_addr] = again;
     recent_ = again;
     return again;
@@ -188,54 +180,31 @@ int SmbSession::listShares(const std::string& host, std::shared_ptr<HostVisit>& 
     return error;
 }
 
-bool SmbSession::visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until) {
-    std::vector<const HostAhead*> fresh;
-    for (const HostAhead& host : hosts) {
-        if (ahead_.size() + fresh.size() >= kHostsAhead) break;
-        const auto found = visits_.find(host.address.s_addr);
-        if (found != visits_.end() && !found->second.expired()) continue;
-        if (std::any_of(fresh.begin(), fresh.end(),
-                        [&](const HostAhead* f) { return f->address.s_addr == host.address.s_addr; }))
-            continue;
-        fresh.push_back(&host);
-    }
-    if (fresh.empty()) return true;
-    const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
-    if (left < kAheadSilence) return false;
-    std::vector<in_addr> addresses;
-    addresses.reserve(fresh.size());
-    for (const HostAhead* host : fresh) addresses.push_back(host->address);
-    std::vector<SmbProbe> answers = probeSmbServers(addresses, {kAheadSilence, std::min(kProbeWaits.limit, left)});
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-        // A host that did not answer in time is probed again by the scan, with every wait.
-        if (answers[i].answer != SmbAnswer::Answers) continue;
-        auto visit = std::make_shared<HostVisit>(addresses[i], std::move(answers[i]),
-                                                 loginFor(fresh[i]->name, addresses[i]));
-        visit->listSharesAhead(std::chrono::steady_clock::now());
-        ahead_[addresses[i].s_addr] = visit;
-        visits_[addresses[i].s_addr] = visit;
-    }
-    carryLookAhead(std::min(until, std::chrono::steady_clock::now() + kSettle));
-    return true;
+smb2::SocketWait SmbSession::socketWait() {
+    std::shared_ptr<PollLoop> loop = loop_;
+    return [loop](int socket, short events, smb2::Deadline deadline) -> smb2::Outcome<short> {
+        net::PollEntry entry{socket, (events & POLLIN) != 0, (events & POLLOUT) != 0, false, false, false};
+        if (!loop->waitFor(entry, deadline)) return smb2::Failure::NoAnswer;
+        return static_cast<short>((entry.readable ? POLLIN : 0) | (entry.writable ? POLLOUT : 0));
+    };
 }
 
-bool SmbSession::carryLookAhead(std::chrono::steady_clock::time_point until) {
-    for (;;) {
-        bool underWay = false;
-        for (const auto& [address, visit] : ahead_) {
-            if (!visit->sharesAheadUnderWay()) continue;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= until) return true;
-            visit->carrySharesAhead(std::min(until, now + kCarrySlice));
-            underWay = underWay || visit->sharesAheadUnderWay();
-        }
-        if (!underWay) return false;
-    }
+bool SmbSession::visiting(in_addr address) {
+    if (probing_.contains(address.s_addr)) return true;
+    const auto found = visits_.find(address.s_addr);
+    return found != visits_.end() && !found->second.expired();
 }
 
-void SmbSession::finishLookAhead(std::chrono::steady_clock::time_point deadline) {
-    carryLookAhead(deadline);
-    for (const auto& [address, visit] : ahead_) visit->dropSharesAhead();
+std::shared_ptr<HostVisit> SmbSession::keepAhead(in_addr address, SmbProbe answer, const std::string& name) {
+    auto visit = std::make_shared<HostVisit>(address, std::move(answer), loginFor(name, address), socketWait());
+    ahead_[address.s_addr] = visit;
+    visits_[address.s_addr] = visit;
+    return visit;
+}
+
+std::shared_ptr<HostVisit> SmbSession::waitingAhead(in_addr address) const {
+    const auto found = ahead_.find(address.s_addr);
+    return found == ahead_.end() ? nullptr : found->second;
 }
 
 void SmbSession::endLookAhead() { ahead_.clear(); }

@@ -10,6 +10,7 @@
 // listings move to another host or the session ends.
 #include "platform/HostLookup.h"
 #include "platform/ScanJournal.h"
+#include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/credentials/AskedLogins.h"
 #include "platform/posix/credentials/Keyring.h"
 #include "platform/posix/lookup/HostAddresses.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,11 @@ public:
     explicit SmbSession(std::unique_ptr<HostLookup> hosts, std::shared_ptr<ScanJournal> journal = nullptr,
                         std::shared_ptr<const SmbLogin> fileLogin = nullptr,
                         std::shared_ptr<const ResolvedNames> resolved = nullptr,
-                        std::shared_ptr<Keyring> keyring = nullptr, std::shared_ptr<AskedLogins> asked = nullptr);
+                        std::shared_ptr<Keyring> keyring = nullptr, std::shared_ptr<AskedLogins> asked = nullptr,
+                        std::shared_ptr<PollLoop> loop = nullptr);
+
+    // The poll loop that the visits' sockets join (one of its own when none was given).
+    const std::shared_ptr<PollLoop>& loop() const { return loop_; }
 
     // A scan's walk begins: what the user answered for the last scan alone goes.
     void newScan();
@@ -64,24 +70,15 @@ public:
     std::shared_ptr<HostVisit> visitUnderWay(const std::string& host);
     // The address of `host` (a name or a dotted address), looked up once per session.
     std::optional<in_addr> addressOf(const std::string& host);
-    // A host to visit ahead: its address and its name as the scan shows it.
-    struct HostAhead {
-        in_addr address{};
-        std::string name;
-    };
-    // Visits `hosts` before the scan gets to them: probes them all at once, each of
-    // which must answer by `until`, starts the share list of each server that answers
-    // (kept with its visit for the scan's visit() once it is in) and carries the lists
-    // a moment: servers on the LAN that answer at once are done. Hosts visited already
-    // are left out. False, with nothing done, when `until` leaves a probe too little
-    // time: the hosts are for a later call.
-    bool visitAhead(const std::vector<HostAhead>& hosts, std::chrono::steady_clock::time_point until);
-    // Carries the share lists under way ahead, a little of each in turn, until all are
-    // in or `until` passes; whether any is still under way.
-    bool carryLookAhead(std::chrono::steady_clock::time_point until);
-    // Carries them until `deadline` and gives up those still under way, which the scan
-    // then reads itself: no visit ahead holds a connection while it waits for the scan.
-    void finishLookAhead(std::chrono::steady_clock::time_point deadline);
+    // Whether a visit of the host at `address` is under way.
+    bool visiting(in_addr address);
+    // A visit of the host named `name` at `address` begun ahead of the scan, on what
+    // the probe `answer` found, kept for the scan's visit() of the host.
+    std::shared_ptr<HostVisit> keepAhead(in_addr address, SmbProbe answer, const std::string& name);
+    // The visit begun ahead at `address` that the scan has not taken up yet, if any.
+    std::shared_ptr<HostVisit> waitingAhead(in_addr address) const;
+    // Visits begun ahead that wait for the scan.
+    std::size_t keptAhead() const { return ahead_.size(); }
     // Forgets the visits ahead that the scan did not take up (a new walk begins).
     void endLookAhead();
     // Keeps the visit going while the holder lives (an open enumeration of the host's
@@ -109,6 +106,10 @@ private:
     // A new visit of the host of `visit` with `login`, in place of `visit`, which goes.
     std::shared_ptr<HostVisit> revisit(std::shared_ptr<HostVisit>& visit, std::shared_ptr<const SmbLogin> login);
 
+    // How a visit's connections wait: on the loop.
+    smb2::SocketWait socketWait();
+
+    std::shared_ptr<PollLoop> loop_;
     HostAddresses addresses_;
     std::shared_ptr<ScanJournal> journal_;
     std::shared_ptr<const SmbLogin> fileLogin_;
@@ -121,6 +122,8 @@ private:
     std::shared_ptr<HostVisit> recent_;
     // Visits ahead that wait for the scan, by address.
     std::map<std::uint32_t, std::shared_ptr<HostVisit>> ahead_;
+    // Hosts the scan is probing for a visit of its own, by address.
+    std::set<std::uint32_t> probing_;
 };
 
 } // namespace platform

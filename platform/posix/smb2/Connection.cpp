@@ -199,7 +199,7 @@ Connection::~Connection() = default;
 
 Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& address, std::uint16_t port,
                                                          const Credentials& credentials, Deadline deadline,
-                                                         Clock::duration silence) {
+                                                         Clock::duration silence, SocketWait wait) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -207,15 +207,15 @@ Outcome<std::unique_ptr<Connection>> Connection::connect(const std::string& addr
     // A lost SYN goes again after a second, and once more two seconds later.
     const Deadline now = Clock::now();
     const Deadline handshake = silence < (deadline - now) / 2 ? now + 2 * silence : deadline;
-    Outcome<Transport> transport = Transport::connect(to, handshake);
+    Outcome<Transport> transport = Transport::connect(to, handshake, std::move(wait));
     if (!transport.ok()) return transport.failure();
     return begin(Channel(std::move(transport.value())), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::takeOver(UniqueFd socket, const std::string& address,
                                                           const Credentials& credentials, Deadline deadline,
-                                                          Clock::duration silence) {
-    return begin(Channel(Transport::adopt(std::move(socket)), 1), address, credentials, deadline, silence);
+                                                          Clock::duration silence, SocketWait wait) {
+    return begin(Channel(Transport::adopt(std::move(socket), std::move(wait)), 1), address, credentials, deadline, silence);
 }
 
 Outcome<std::unique_ptr<Connection>> Connection::begin(Channel channel, const std::string& address,

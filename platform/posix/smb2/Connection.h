@@ -48,12 +48,14 @@ public:
     // a lost SYN sent again.
     static Outcome<std::unique_ptr<Connection>> connect(const std::string& address, std::uint16_t port,
                                                         const Credentials& credentials, Deadline deadline,
-                                                        Clock::duration silence = Clock::duration::max());
+                                                        Clock::duration silence = Clock::duration::max(),
+                                                        SocketWait wait = {});
     // The same on `socket`, a connection to `address` whose server answered an SMB1
     // negotiate by choosing SMB2 and waits for the NEGOTIATE there (message id 1).
     static Outcome<std::unique_ptr<Connection>> takeOver(UniqueFd socket, const std::string& address,
                                                          const Credentials& credentials, Deadline deadline,
-                                                         Clock::duration silence = Clock::duration::max());
+                                                         Clock::duration silence = Clock::duration::max(),
+                                                         SocketWait wait = {});
 
     Connection(Key, Channel channel);
     ~Connection();
@@ -107,6 +109,11 @@ public:
     // `deadline`, and closes the connection. Destroying a connection without closing it
     // just drops the TCP connection.
     void close(Deadline deadline);
+
+    // For a poll loop that carries the connection (with advance()): its socket, and
+    // whether the socket's writability matters too.
+    int socket() const { return channel_.transport().socket(); }
+    bool sending() const { return channel_.transport().sending(); }
 
     // For the caller's connection policy and reports.
     bool usable() const { return !broken_; }

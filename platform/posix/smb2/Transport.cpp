@@ -25,7 +25,7 @@ Failure connectionFailure(int error) {
 }
 
 // Waits until `fd` has one of `events` or `deadline` passes: the events that came.
-Outcome<short> waitFor(int fd, short events, Deadline deadline) {
+Outcome<short> pollFor(int fd, short events, Deadline deadline) {
     for (;;) {
         pollfd waiting{fd, events, 0};
         const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
@@ -38,26 +38,30 @@ Outcome<short> waitFor(int fd, short events, Deadline deadline) {
 
 } // namespace
 
-Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline) {
+Outcome<short> Transport::waitFor(short events, Deadline deadline) const {
+    return wait_ ? wait_(socket_.get(), events, deadline) : pollFor(socket_.get(), events, deadline);
+}
+
+Outcome<Transport> Transport::connect(const sockaddr_in& to, Deadline deadline, SocketWait wait) {
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket) return Failure::Refused;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) return connectionFailure(errno);
-        const Outcome<short> ready = waitFor(socket.get(), POLLOUT, deadline);
+        const Outcome<short> ready = wait ? wait(socket.get(), POLLOUT, deadline) : pollFor(socket.get(), POLLOUT, deadline);
         if (!ready.ok()) return ready.failure();
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return Failure::Refused;
         if (error != 0) return connectionFailure(error);
     }
-    return adopt(std::move(socket));
+    return adopt(std::move(socket), std::move(wait));
 }
 
-Transport Transport::adopt(UniqueFd socket) {
+Transport Transport::adopt(UniqueFd socket, SocketWait wait) {
     // A request goes out at once, not held back until the last one is acknowledged.
     const int on = 1;
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return Transport(std::move(socket));
+    return Transport(std::move(socket), std::move(wait));
 }
 
 void Transport::send(ByteView message) {
@@ -109,7 +113,7 @@ Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
         if (std::optional<Outcome<Bytes>> frame = frameReady(limit)) return std::move(*frame);
         if (!flush()) return Failure::Refused;
         const Outcome<short> ready =
-            waitFor(socket_.get(), static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), deadline);
+            waitFor(static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), deadline);
         if (!ready.ok()) return ready.failure();
         if (!(ready.value() & (POLLIN | POLLHUP | POLLERR))) continue;
         if (inUsed_ > 0) {

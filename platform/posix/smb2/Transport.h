@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace platform::smb2 {
@@ -16,12 +17,17 @@ namespace platform::smb2 {
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
+// How a connection waits for its socket: until one of `events` (poll's) comes, the
+// events that came, or until `deadline` passes (NoAnswer). The program hands in its one
+// poll loop, so that other work goes on meanwhile; empty: poll() on the socket alone.
+using SocketWait = std::function<Outcome<short>(int socket, short events, Deadline deadline)>;
+
 class Transport {
 public:
     // Refused when the host refuses or resets; NoAnswer when the deadline passes first.
-    static Outcome<Transport> connect(const sockaddr_in& to, Deadline deadline);
+    static Outcome<Transport> connect(const sockaddr_in& to, Deadline deadline, SocketWait wait = {});
     // Carries frames over a connection made elsewhere (a non-blocking socket).
-    static Transport adopt(UniqueFd socket);
+    static Transport adopt(UniqueFd socket, SocketWait wait = {});
 
     // Queues `message` (one SMB2 message or a compound) as a frame and sends what it can
     // without waiting.
@@ -37,13 +43,20 @@ public:
     // longer where this link's own retransmissions can take longer.
     Clock::duration patience(Clock::duration atLeast) const;
 
+    // For a poll loop that watches the connection: its socket, and whether bytes wait
+    // to be sent (then writability matters too).
+    int socket() const { return socket_.get(); }
+    bool sending() const { return !out_.empty(); }
+
 private:
-    explicit Transport(UniqueFd socket) : socket_(std::move(socket)) {}
+    Transport(UniqueFd socket, SocketWait wait) : socket_(std::move(socket)), wait_(std::move(wait)) {}
+    Outcome<short> waitFor(short events, Deadline deadline) const;
     // False after a send error; the error is reported by the next receive.
     bool flush();
     std::optional<Outcome<Bytes>> frameReady(std::size_t limit);
 
     UniqueFd socket_;
+    SocketWait wait_;
     Bytes out_;
     std::size_t outSent_ = 0;
     Bytes in_;

@@ -99,7 +99,7 @@ struct Lab : testing::Test {
 
     std::shared_ptr<platform::SmbSession> session =
         std::make_shared<platform::SmbSession>(std::make_unique<platform::PosixHostLookup>());
-    platform::SmbNetworkEnumeration network{session, platform::makePosixDiscoverySources(),
+    platform::SmbNetworkEnumeration network{session, platform::makePosixDiscoverySources({}, session->loop()),
                                             std::make_shared<platform::LearnedAddresses>()};
 };
 
@@ -171,7 +171,8 @@ TEST_F(Lab, TheWalkVisitsItsServersAheadLosesNoneAndLeavesNoConnectionOpen) {
     // A window long enough for several servers even on a loaded machine with servers that
     // start their RPC services on the first share list (most of a second each).
     platform::SmbNetworkEnumeration walker{
-        session, platform::makePosixDiscoverySources({std::chrono::seconds(10), std::chrono::milliseconds(200)}),
+        session,
+        platform::makePosixDiscoverySources({std::chrono::seconds(10), std::chrono::milliseconds(200)}, session->loop()),
         std::make_shared<platform::LearnedAddresses>()};
     const Enumerated top = enumerate(walker, nullptr, 0, platform::RESOURCEUSAGE_CONTAINER);
     ASSERT_EQ(top.result, platform::NO_ERROR);

@@ -53,18 +53,6 @@ TEST(DnsMessage, AsksOneQuestionForAUnicastAnswer) {
     EXPECT_EQ(query, expected);
 }
 
-TEST(DnsMessage, TakesNamesApartAndComparesThemWithoutCase) {
-    EXPECT_EQ(dnsNameFromText("NAS2.local"), (DnsName{"NAS2", "local"}));
-    for (const std::string& bad : std::vector<std::string>{"", ".local", "a..local", "a.", std::string(64, 'x') + ".local"})
-        EXPECT_FALSE(dnsNameFromText(bad)) << bad;
-    std::string longName;
-    for (int i = 0; i < 64; ++i) longName += "abc.";
-    EXPECT_FALSE(dnsNameFromText(longName + "local"));
-    EXPECT_TRUE(sameDnsName({"NAS2", "Local"}, {"nas2", "local"}));
-    EXPECT_FALSE(sameDnsName({"nas2", "local"}, {"nas2"}));
-    EXPECT_FALSE(sameDnsName({"a.b"}, {"a", "b"}));
-}
-
 TEST(DnsMessage, ReadsARecordedServiceAnswer) {
     const std::optional<std::vector<DnsRecord>> records = readDnsAnswer(recordedBytes("nas2-mdns-ptr.bin"), kPtrId);
     ASSERT_TRUE(records);
@@ -100,27 +88,12 @@ TEST(DnsMessage, RefusesHostileAnswers) {
         putA(out, {10, 0, 0, 1});
         return out;
     };
-    Bytes loop = header(7, 1);
-    loop.insert(loop.end(), {0xC0, 12}); // a name that points at itself
-    putA(loop, {10, 0, 0, 1});
-    Bytes forward = header(7, 1);
-    forward.insert(forward.end(), {0xC0, 14, 0}); // points ahead
-    putA(forward, {10, 0, 0, 1});
     Bytes chain = header(7, 2);
     putName(chain, {"a"});
     putA(chain, {10, 0, 0, 1});
     const std::size_t second = chain.size();
     chain.insert(chain.end(), {0xC0, static_cast<std::uint8_t>(second)}); // the second name points at itself
     putA(chain, {10, 0, 0, 2});
-    Bytes longName = header(7, 1);
-    for (int i = 0; i < 5; ++i) putName(longName, {}); // padding, then a name of 5 x 60 bytes
-    longName.resize(12);
-    for (int i = 0; i < 5; ++i) {
-        longName.push_back(60);
-        longName.insert(longName.end(), 60, 'x');
-    }
-    longName.push_back(0);
-    putA(longName, {10, 0, 0, 1});
     Bytes badLength = header(7, 1);
     putName(badLength, {"nas", "local"});
     putA(badLength, {10, 0, 0, 1}, 5);
@@ -128,9 +101,6 @@ TEST(DnsMessage, RefusesHostileAnswers) {
     countLie[7] = 200; // two hundred answers in a message of one
     putName(countLie, {"nas", "local"});
     putA(countLie, {10, 0, 0, 1});
-    Bytes labelType = header(7, 1);
-    labelType.insert(labelType.end(), {0x40, 'x', 0}); // the reserved label type 01
-    putA(labelType, {10, 0, 0, 1});
 
     const struct {
         const char* what;
@@ -139,13 +109,9 @@ TEST(DnsMessage, RefusesHostileAnswers) {
         {"a query, not an answer", answerWith(0x0000)},
         {"an error answer", answerWith(0x8403)},
         {"another opcode", answerWith(0x8C00)},
-        {"a pointer to itself", loop},
-        {"a pointer forwards", forward},
         {"a later name pointing at itself", chain},
-        {"a name past 255 bytes", longName},
         {"an A record of 5 bytes", badLength},
         {"more records counted than the message holds", countLie},
-        {"a reserved label type", labelType},
         {"empty", {}},
         {"more than a datagram", Bytes(MDNS_MAX_DATAGRAM + 1, 0)},
     };

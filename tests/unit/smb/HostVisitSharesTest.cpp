@@ -169,17 +169,21 @@ TEST(HostVisitShares, APasswordTheServerRefusesIsTriedOnceAndEndsTheVisit) {
     EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1);
 }
 
-TEST(HostVisitShares, AListGivenUpAheadLeavesNoConnection) {
+TEST(HostVisitShares, AVisitAheadThatGoesWithItsListUnderWayLeavesNoConnection) {
     fake::Options options = pc1();
     options.misdeed = [](Command c, int) { return c == Command::Ioctl ? Misdeed::Silence : Misdeed::None; };
     const fake::Server server(options);
-    platform::HostVisit visit = visitOf(server);
-    visit.listSharesAhead(Clock::now() + 50ms);
-    ASSERT_TRUE(visit.sharesAheadUnderWay());
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    auto visit = std::make_unique<platform::HostVisit>(
+        loopback, platform::SmbProbe{platform::SmbAnswer::Answers, server.port(), false});
+    visit->listSharesAhead(Clock::now() + 50ms);
+    ASSERT_TRUE(visit->sharesAheadUnderWay());
+    bool sending = false;
+    EXPECT_GE(visit->sharesAheadSocket(sending), 0) << "a loop can carry it";
     const Clock::time_point start = Clock::now();
-    visit.dropSharesAhead();
+    visit.reset();
     EXPECT_LT(Clock::now() - start, 100ms) << "no goodbye waits on a server busy with the list";
-    EXPECT_FALSE(visit.sharesAheadUnderWay());
     EXPECT_TRUE(afterHangUp(server).hungUp);
 }
 

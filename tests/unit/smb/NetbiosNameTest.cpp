@@ -135,8 +135,6 @@ TEST(NetbiosName, IgnoresMalformedAndForeignReplies) {
     Bytes selfPointer = good; // the answer's name points at itself
     selfPointer.erase(selfPointer.begin() + nameAt, selfPointer.begin() + static_cast<std::ptrdiff_t>(afterName));
     selfPointer.insert(selfPointer.begin() + nameAt, {0xC0, 0x0C});
-    Bytes forwardPointer = selfPointer;
-    forwardPointer[nameAt + 1] = 0x20;
     Bytes shortData = good;
     shortData[shortData.size() - 7] = 5;
     shortData.pop_back();
@@ -152,11 +150,8 @@ TEST(NetbiosName, IgnoresMalformedAndForeignReplies) {
         {"another opcode (registration)", with(2, 0xA9)},
         {"negative response (name error)", with(3, 0x83)},
         {"no answer record", with(7, 0)},
-        {"label longer than the datagram", with(nameAt, 0x3F)},
-        {"reserved label type", with(nameAt, 0x60)},
         {"a scope after the name", scoped},
         {"a pointer to itself", selfPointer},
-        {"a pointer forwards", forwardPointer},
         {"record type not NB", with(afterName + 1, 0x21)},
         {"record class not IN", with(afterName + 3, 0x03)},
         {"address data shorter than one entry", shortData},

@@ -3,6 +3,9 @@
 // "PROVIDER<TAB>\\NAME", then "walk=<seconds>".
 //   walk-bench all        the browse list, WS-Discovery and DNS-SD
 //   walk-bench browse     the browse list alone (the sources asked nothing)
+//   walk-bench window     no walk: the discovery window alone, from asking the sources
+//                         to their results, with nothing to do meanwhile; prints each
+//                         host found, then "window=<seconds>"
 #include "platform/discovery/DiscoverySources.h"
 #include "platform/posix/discovery/PosixDiscoverySources.h"
 #include "platform/posix/lookup/PosixHostLookup.h"
@@ -46,15 +49,28 @@ Records open(platform::NetworkEnumeration& network, const platform::NetResource*
     return out;
 }
 
+int window() {
+    const std::unique_ptr<platform::DiscoverySources> sources = platform::makePosixDiscoverySources();
+    const auto start = std::chrono::steady_clock::now();
+    sources->start();
+    const platform::DiscoveryResults& results = sources->results({});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const platform::DiscoveredHost& host : results.wsDiscovery) std::printf("WS-Discovery\t\\\\%s\n", host.name.c_str());
+    for (const platform::DiscoveredHost& host : results.dnsSd) std::printf("DNS-SD\t\\\\%s\n", host.name.c_str());
+    std::printf("window=%.3f\n", seconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "window") == 0) return window();
     const bool all = argc > 1 && std::strcmp(argv[1], "all") == 0;
     auto learned = std::make_shared<platform::LearnedAddresses>();
     auto session = std::make_shared<platform::SmbSession>(std::make_unique<platform::PosixHostLookup>(learned));
     std::unique_ptr<platform::DiscoverySources> sources;
     if (all)
-        sources = platform::makePosixDiscoverySources();
+        sources = platform::makePosixDiscoverySources({}, session->loop());
     else
         sources = std::make_unique<NoSources>();
     platform::SmbNetworkEnumeration network(session, std::move(sources), learned);

@@ -1,0 +1,163 @@
+#include "platform/posix/lookup/NameLookups.h"
+
+#include "platform/discovery/transport/MdnsHostQuery.h"
+#include "platform/posix/interfaces/BroadcastAddresses.h"
+#include "platform/posix/netbios/NetbiosQuery.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The NetBIOS and the mDNS query together take at most this.
+constexpr std::chrono::milliseconds kLocalQueryWait{1000};
+
+// The IPv4 addresses the system resolver gives, in its order, each once.
+std::vector<Ipv4Address> resolve(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &list) != 0) return {};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(list, &freeaddrinfo);
+    std::vector<Ipv4Address> out;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        Ipv4Address address;
+        std::memcpy(address.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, address.size());
+        if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+    }
+    return out;
+}
+
+} // namespace
+
+// Asks the local networks by NetBIOS and by multicast DNS at once; the first answer wins.
+class NameLookups::LocalQuery {
+public:
+    explicit LocalQuery(const std::string& name)
+        : netbios_(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kLocalQueryWait),
+          mdns_(name, net::multicastInterfaces(), kLocalQueryWait) {}
+
+    std::optional<Ipv4Address> answer() const { return netbios_.answer() ? netbios_.answer() : mdns_.answer(); }
+    bool done(DiscoveryClock::time_point now) const {
+        return answer().has_value() || (!netbios_.busy(now) && !mdns_.busy(now));
+    }
+    std::array<PollClient*, 2> clients() { return {&netbios_, &mdns_}; }
+    std::array<const PollClient*, 2> clients() const { return {&netbios_, &mdns_}; }
+
+private:
+    NetbiosNameQuery netbios_;
+    MdnsHostQuery mdns_;
+};
+
+NameLookups::NameLookups(std::shared_ptr<PollLoop> loop, std::shared_ptr<const LearnedAddresses> learned,
+                         Credentialed credentialed, std::shared_ptr<ResolvedNames> resolved)
+    : loop_(std::move(loop)), learned_(std::move(learned)), credentialed_(std::move(credentialed)),
+      resolved_(std::move(resolved)), membership_(loop_->join(*this)) {}
+
+NameLookups::~NameLookups() = default;
+
+std::optional<Ipv4Address> NameLookups::learnedFirst(std::string_view name) const {
+    if (!learned_ || (credentialed_ && credentialed_(name))) return std::nullopt;
+    return learned_->addressOf(name);
+}
+
+void NameLookups::settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found) {
+    if (resolved_ && !found.empty()) resolved_->note(name, found.front());
+    lookup.found = std::move(found);
+    lookup.query.reset();
+}
+
+void NameLookups::start(const std::string& name) {
+    if (lookups_.contains(name)) return;
+    Lookup& lookup = lookups_[name];
+    if (const std::optional<Ipv4Address> known = learnedFirst(name)) return settle(name, lookup, {*known});
+    std::vector<Ipv4Address> found = resolve(name.c_str());
+    if (found.empty() && learned_)
+        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) found.push_back(*known);
+    if (!found.empty()) return settle(name, lookup, std::move(found));
+    lookup.query = std::make_shared<LocalQuery>(name);
+}
+
+std::optional<std::vector<Ipv4Address>> NameLookups::found(const std::string& name) const {
+    const auto lookup = lookups_.find(name);
+    if (lookup == lookups_.end()) return std::nullopt;
+    return lookup->second.found;
+}
+
+std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
+    // Discovery may have learned the name since it was first looked up.
+    if (const std::optional<Ipv4Address> known = learnedFirst(name)) {
+        if (resolved_) resolved_->note(name, *known);
+        return {*known};
+    }
+    start(name);
+    if (!found(name)) {
+        // A moment past the query's own wait, for the turn that tells it is over.
+        const DiscoveryClock::time_point end = DiscoveryClock::now() + kLocalQueryWait + kLocalQueryWait / 10;
+        loop_->run({}, end, end, [&] { return found(name).has_value(); });
+    }
+    return found(name).value_or(std::vector<Ipv4Address>{});
+}
+
+std::size_t NameLookups::queriesUnderWay() const {
+    return static_cast<std::size_t>(
+        std::count_if(lookups_.begin(), lookups_.end(), [](const auto& entry) { return entry.second.query != nullptr; }));
+}
+
+void NameLookups::forget() { lookups_.clear(); }
+
+void NameLookups::watch(std::vector<net::PollEntry>& entries) {
+    watched_.clear();
+    for (auto& [name, lookup] : lookups_) {
+        if (!lookup.query) continue;
+        const std::size_t before = entries.size();
+        for (PollClient* client : lookup.query->clients()) client->watch(entries);
+        watched_.emplace_back(lookup.query, entries.size() - before);
+    }
+}
+
+void NameLookups::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
+    std::vector<net::PollEntry> own;
+    for (const auto& [query, count] : watched_) {
+        std::span<const net::PollEntry> mine = entries.first(std::min(count, entries.size()));
+        entries = entries.subspan(mine.size());
+        // Within a query the entries split the same way, each client's own first.
+        for (PollClient* client : query->clients()) {
+            own.clear();
+            client->watch(own);
+            const std::size_t taken = std::min(own.size(), mine.size());
+            client->ready(mine.first(taken), now);
+            mine = mine.subspan(taken);
+        }
+    }
+    watched_.clear();
+    for (auto& [name, lookup] : lookups_)
+        if (lookup.query && lookup.query->done(now)) {
+            const std::optional<Ipv4Address> answer = lookup.query->answer();
+            settle(name, lookup, answer ? std::vector<Ipv4Address>{*answer} : std::vector<Ipv4Address>{});
+        }
+}
+
+bool NameLookups::busy(DiscoveryClock::time_point) const { return queriesUnderWay() > 0; }
+
+DiscoveryClock::time_point NameLookups::wakeUp() const {
+    DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
+    for (const auto& [name, lookup] : lookups_)
+        if (lookup.query)
+            for (const PollClient* client : lookup.query->clients()) {
+                wake = std::min(wake, client->wakeUp());
+                // A query that is over by its deadline says so only when asked.
+                if (!client->busy(DiscoveryClock::now())) wake = DiscoveryClock::now();
+            }
+    return wake;
+}
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+// The host names looked up in a walk of the network, and those under way. Lookups go
+// the way Windows goes for a computer name, with what discovery learned first: the
+// addresses that WS-Discovery and DNS-SD gave in the walk, then the system resolver
+// (hosts file, DNS), then a NetBIOS name query on the local networks and a multicast DNS
+// query for NAME.local sent together, the first answer winning. For a host that the
+// user's credentials are for, the system resolver comes first: an announcement (which
+// any device can send) never replaces its answer, so that a device announcing another
+// host's name does not collect that host's logon.
+//
+// The look-ahead starts the lookups of the names the scan will ask for, many at once on
+// the poll loop, whose member this is; the scan's lookup of a name takes up the one
+// started ahead, in or under way, and a name that found nothing is not asked again in
+// the walk: a stale name costs one query's wait, not one per asker.
+#include "platform/HostLookup.h"
+#include "platform/discovery/LearnedAddresses.h"
+#include "platform/discovery/transport/PollLoop.h"
+#include "platform/posix/lookup/ResolvedNames.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class NameLookups final : public PollClient {
+public:
+    // Whether credentials are in scope for a host name.
+    using Credentialed = std::function<bool(std::string_view name)>;
+
+    // `learned` may be null: then only the name services are asked. `credentialed`
+    // empty: no host has credentials. Each name found goes to `resolved`, if any.
+    NameLookups(std::shared_ptr<PollLoop> loop, std::shared_ptr<const LearnedAddresses> learned = nullptr,
+                Credentialed credentialed = {}, std::shared_ptr<ResolvedNames> resolved = nullptr);
+    ~NameLookups() override;
+    NameLookups(const NameLookups&) = delete;
+    NameLookups& operator=(const NameLookups&) = delete;
+
+    // The addresses of `name`, waiting for them (the loop runs meanwhile).
+    std::vector<Ipv4Address> lookup(const std::string& name);
+    // Begins looking `name` up without waiting, unless it is in or under way.
+    void start(const std::string& name);
+    // What a lookup begun found: nothing while it is under way or never begun.
+    std::optional<std::vector<Ipv4Address>> found(const std::string& name) const;
+    // Local-network queries under way.
+    std::size_t queriesUnderWay() const;
+    // A new walk: what was found goes, and the queries under way with it.
+    void forget();
+
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
+    bool busy(DiscoveryClock::time_point now) const override;
+    DiscoveryClock::time_point wakeUp() const override;
+
+private:
+    class LocalQuery;
+    struct Lookup {
+        std::optional<std::vector<Ipv4Address>> found;
+        std::shared_ptr<LocalQuery> query; // under way on the local networks
+    };
+
+    // What discovery learned of `name`, where it may serve.
+    std::optional<Ipv4Address> learnedFirst(std::string_view name) const;
+    void settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found);
+
+    std::shared_ptr<PollLoop> loop_;
+    std::shared_ptr<const LearnedAddresses> learned_;
+    Credentialed credentialed_;
+    std::shared_ptr<ResolvedNames> resolved_;
+    std::map<std::string, Lookup> lookups_;
+    // The queries of the loop's turn and how many entries each watched: a query begun or
+    // dropped before its turn ends shifts none of the others' entries.
+    std::vector<std::pair<std::shared_ptr<LocalQuery>, std::size_t>> watched_;
+    PollLoop::Membership membership_;
+};
+
+} // namespace platform

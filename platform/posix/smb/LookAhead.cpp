@@ -1,0 +1,200 @@
+#include "platform/posix/smb/LookAhead.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Hosts under way at once (a lookup, a probe or a share list each, a socket or a few):
+// enough to keep a LAN's servers busy, few enough for the program's descriptors.
+constexpr std::size_t kUnderWayAtMost = 16;
+// Local-network name queries at once: each holds a socket per interface.
+constexpr std::size_t kQueriesAtMost = 8;
+// Visits kept for the scan, their share lists in: a walk of a large network reads no
+// further ahead than this many hosts.
+constexpr std::size_t kKeptAtMost = 64;
+// The scan passes by a host whose echo answer takes longer than a tenth of a second; a
+// host whose connect takes longer gets no connection from the look-ahead either. Once
+// connected, a host gets the scan's own waits: a server that is slow, not gone, is
+// waited for here rather than at its turn.
+constexpr ProbeWaits kAheadWaits{milliseconds(1500), milliseconds(3000), milliseconds(100)};
+
+// Computer names are told apart without regard to case.
+std::string upperCase(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return name;
+}
+
+} // namespace
+
+LookAhead::LookAhead(std::shared_ptr<SmbSession> session, std::shared_ptr<NameLookups> names)
+    : session_(std::move(session)), names_(std::move(names)), membership_(session_->loop()->join(*this)) {}
+
+void LookAhead::begin() {
+    watched_.clear();
+    hosts_.clear();
+    namesGiven_.clear();
+    addressesGiven_.clear();
+    names_->forget();
+    session_->endLookAhead();
+}
+
+void LookAhead::add(const std::string& name) {
+    if (!namesGiven_.insert(upperCase(name)).second) return;
+    hosts_.push_back({name, std::nullopt, Stage::Waiting, nullptr, false});
+    advance(DiscoveryClock::now());
+}
+
+void LookAhead::add(in_addr address, const std::string& name) {
+    // A host the browse list gave by this name is on its way already.
+    if (namesGiven_.contains(upperCase(name)) || !addressesGiven_.insert(address.s_addr).second) return;
+    hosts_.push_back({name, address, Stage::Waiting, nullptr, false});
+    advance(DiscoveryClock::now());
+}
+
+std::shared_ptr<HostVisit> LookAhead::listing(const Host& host) const {
+    if (host.stage != Stage::Listing) return nullptr;
+    std::shared_ptr<HostVisit> visit = session_->waitingAhead(*host.address);
+    return visit && visit->sharesAheadUnderWay() ? visit : nullptr;
+}
+
+std::size_t LookAhead::underWay() const {
+    return static_cast<std::size_t>(std::count_if(hosts_.begin(), hosts_.end(), [](const Host& host) {
+        return host.stage == Stage::Resolving || host.stage == Stage::Probing || host.stage == Stage::Listing;
+    }));
+}
+
+void LookAhead::resolved(Host& host) {
+    const std::optional<std::vector<Ipv4Address>> found = names_->found(host.name);
+    if (!found) return;
+    if (found->empty()) {
+        host.stage = Stage::Done;
+        return;
+    }
+    in_addr address{};
+    std::memcpy(&address.s_addr, found->front().data(), sizeof address.s_addr);
+    // Another name of a host given before: its visit serves.
+    if (!addressesGiven_.insert(address.s_addr).second) {
+        host.stage = Stage::Done;
+        return;
+    }
+    host.address = address;
+    host.stage = Stage::Waiting;
+}
+
+void LookAhead::probed(Host& host) {
+    const bool connected = host.probe->connected();
+    SmbProbe answer = host.probe->take();
+    host.probe.reset();
+    host.stage = Stage::Done;
+    // A host out of reach of the quick connect is the scan's to probe with its own waits;
+    // one the scan is visiting already is the scan's too.
+    if ((answer.answer == SmbAnswer::Silent && !connected) || session_->visiting(*host.address)) return;
+    std::shared_ptr<HostVisit> visit = session_->keepAhead(*host.address, std::move(answer), host.name);
+    if (visit->answer() != SmbAnswer::Answers) return;
+    visit->listSharesAhead(DiscoveryClock::now());
+    if (visit->sharesAheadUnderWay()) host.stage = Stage::Listing;
+}
+
+void LookAhead::advance(DiscoveryClock::time_point now) {
+    // A wait made below runs the loop, whose turn may come back here: that turn is left
+    // out, this one goes on.
+    if (advancing_) return;
+    advancing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } const done{advancing_};
+    std::size_t running = underWay();
+    std::size_t queries = names_->queriesUnderWay();
+    for (Host& host : hosts_) {
+        switch (host.stage) {
+        case Stage::Resolving: resolved(host); break;
+        case Stage::Probing:
+            if (host.probe->done()) probed(host);
+            break;
+        case Stage::Listing:
+            if (std::shared_ptr<HostVisit> visit = session_->waitingAhead(*host.address)) {
+                if (host.heard) visit->carrySharesAhead(now);
+                if (!visit->sharesAheadUnderWay()) host.stage = Stage::Done;
+            } else {
+                host.stage = Stage::Done;
+            }
+            host.heard = false;
+            break;
+        case Stage::Waiting:
+        case Stage::Done: break;
+        }
+        if (host.stage != Stage::Waiting) continue;
+        // Room for one more?
+        if (running >= kUnderWayAtMost || session_->keptAhead() >= kKeptAtMost) continue;
+        if (!host.address) {
+            if (queries >= kQueriesAtMost) continue;
+            host.stage = Stage::Resolving;
+            names_->start(host.name);
+            ++running;
+            ++queries;
+            resolved(host);
+            if (host.stage != Stage::Resolving) --running;
+            if (host.stage != Stage::Waiting) continue;
+        }
+        if (session_->visiting(*host.address)) {
+            host.stage = Stage::Done;
+            continue;
+        }
+        host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
+        host.stage = Stage::Probing;
+        ++running;
+    }
+    // Hosts done and behind every host under way are of no more use.
+    while (!hosts_.empty() && hosts_.front().stage == Stage::Done) hosts_.pop_front();
+}
+
+void LookAhead::watch(std::vector<net::PollEntry>& entries) {
+    watched_.clear();
+    for (Host& host : hosts_) {
+        const std::size_t before = entries.size();
+        if (host.stage == Stage::Probing) host.probe->watch(entries);
+        if (const std::shared_ptr<HostVisit> visit = listing(host)) {
+            bool sending = false;
+            const int socket = visit->sharesAheadSocket(sending);
+            if (socket >= 0) entries.push_back({socket, true, sending, false, false, false});
+        }
+        if (entries.size() > before) watched_.emplace_back(&host, entries.size() - before);
+    }
+}
+
+void LookAhead::ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) {
+    if (advancing_) return;
+    // Probes hear of their sockets first; every host is then taken as far as it goes.
+    for (const auto& [host, count] : watched_) {
+        const std::span<const net::PollEntry> mine = entries.first(std::min(count, entries.size()));
+        entries = entries.subspan(mine.size());
+        if (host->stage == Stage::Probing) host->probe->ready(mine, now);
+        if (host->stage == Stage::Listing)
+            host->heard = std::any_of(mine.begin(), mine.end(), [](const net::PollEntry& e) { return e.readable || e.writable; });
+    }
+    for (Host& host : hosts_)
+        if (host.stage == Stage::Probing &&
+            std::none_of(watched_.begin(), watched_.end(), [&](const auto& w) { return w.first == &host; }))
+            host.probe->ready({}, now);
+    watched_.clear();
+    advance(now);
+}
+
+DiscoveryClock::time_point LookAhead::wakeUp() const {
+    DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
+    for (const Host& host : hosts_) {
+        // A lookup is told over in the name lookups' turn, which comes before this one.
+        if (host.stage == Stage::Probing) wake = std::min(wake, host.probe->wakeUp());
+    }
+    return wake;
+}
+
+} // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// The walk's look-ahead: the hosts the scan will visit, visited before it gets to them.
+// Their names are looked up, their SMB servers probed and their share lists read, many
+// hosts at once, as a member of the one poll loop: whenever the scan waits for anything
+// (a lookup, an echo, a share list, a folder) the look-ahead moves on too. A host slow to
+// resolve, to answer or to list holds up no other host, and at its turn the scan finds
+// what the look-ahead learned: an address or a name that found nothing, a server that
+// answered or did not, a share list in or under way (the scan then carries it on over
+// the same connection).
+//
+// A file server is someone else's machine: the look-ahead keeps one connection to a
+// host, closed once its share list is in, and a bounded number of hosts under way at
+// once. It reaches only hosts close by: one that takes longer to accept a connection
+// than the scan gives an echo answer is left to the scan, which may pass it by.
+#include "platform/discovery/transport/PollLoop.h"
+#include "platform/posix/lookup/NameLookups.h"
+#include "platform/posix/smb/SmbAnswerProbe.h"
+#include "platform/posix/smb/SmbSession.h"
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class LookAhead final : public PollClient {
+public:
+    LookAhead(std::shared_ptr<SmbSession> session, std::shared_ptr<NameLookups> names);
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
+
+    // A walk begins: what was ahead of the last one goes, connections and all.
+    void begin();
+    // A host the scan will visit, after those given before: by name (the browse list),
+    // or by the address discovery gave with it. A host given before is left out.
+    void add(const std::string& name);
+    void add(in_addr address, const std::string& name);
+
+    void watch(std::vector<net::PollEntry>& entries) override;
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;
+    bool busy(DiscoveryClock::time_point) const override { return false; }
+    DiscoveryClock::time_point wakeUp() const override;
+
+private:
+    enum class Stage { Waiting, Resolving, Probing, Listing, Done };
+    struct Host {
+        std::string name;
+        std::optional<in_addr> address;
+        Stage stage = Stage::Waiting;
+        std::unique_ptr<SmbServerProbe> probe;
+        // Its share list's connection had something in this turn of the loop.
+        bool heard = false;
+    };
+
+    // Takes each host as far as it can go now and starts the next ones while there is
+    // room.
+    void advance(DiscoveryClock::time_point now);
+    void resolved(Host& host);
+    void probed(Host& host);
+    // The visit whose share list the look-ahead carries, while the scan has not taken it.
+    std::shared_ptr<HostVisit> listing(const Host& host) const;
+    std::size_t underWay() const;
+
+    std::shared_ptr<SmbSession> session_;
+    std::shared_ptr<NameLookups> names_;
+    // In the scan's order; only ever appended to within a walk.
+    std::deque<Host> hosts_;
+    std::set<std::string> namesGiven_;
+    std::set<std::uint32_t> addressesGiven_;
+    // The hosts of the loop's turn and how many entries each watched.
+    std::vector<std::pair<Host*, std::size_t>> watched_;
+    bool advancing_ = false;
+    PollLoop::Membership membership_;
+};
+
+} // namespace platform
