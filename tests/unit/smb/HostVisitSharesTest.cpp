@@ -1,8 +1,9 @@
 // A visit's share list over our own SMB2 client against the fake server on loopback,
 // which answers from the srvsvc pipe with replies captured from Samba: the list read
-// ahead is carried to its end and handed to the scan with no connection held, the
-// probe's connection is replaced when the server let it go and waited on once when the
-// server hangs there, and names that would reach past the share never become records.
+// ahead is carried to its end and handed to the scan with no connection held, a logon
+// begun ahead waits for nothing, the probe's connection is replaced when the server let
+// it go and waited on once when the server hangs there, and names that would reach past
+// the share never become records.
 #include "platform/posix/smb/HostVisit.h"
 #include "platform/posix/smb/SmbResourceRecords.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <libsmbclient.h>
@@ -109,6 +111,45 @@ TEST(HostVisitShares, AServerSlowToOpenThePipeIsWaitedFor) {
     ASSERT_EQ(visit.listShares(entries), 0);
     EXPECT_EQ(entries.size(), 5u);
     EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1) << "on the one connection, not tried again";
+}
+
+// A visit ahead begins its logon over the probe's connection and waits for nothing: a
+// loop carries it turn by turn as the server answers, or the scan finishes it when its
+// turn comes first. Either way the shares come over that one connection.
+TEST(HostVisitShares, ALogonBegunAheadWaitsForNothingAndIsFinishedByWhoeverComesFirst) {
+    for (const bool carried : {true, false}) {
+        fake::Options options = pc1();
+        options.lateBy = 300ms;
+        options.misdeed = [](Command c, int nth) {
+            return c == Command::SessionSetup && nth == 1 ? Misdeed::Late : Misdeed::None;
+        };
+        const fake::Server server(options);
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        platform::UniqueFd probed(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr = loopback;
+        to.sin_port = htons(server.port());
+        ASSERT_EQ(::connect(probed.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        platform::HostVisit visit(loopback, {platform::SmbAnswer::Answers, server.port(), false, std::move(probed)});
+        const Clock::time_point start = Clock::now();
+        visit.listSharesAhead(Clock::now());
+        EXPECT_LT(Clock::now() - start, 200ms) << carried << ": nothing waits for the late logon";
+        ASSERT_TRUE(visit.sharesAheadUnderWay()) << carried;
+        while (carried && visit.sharesAheadUnderWay()) {
+            bool sending = false;
+            pollfd ready{visit.sharesAheadSocket(sending), POLLIN, 0};
+            ASSERT_GE(ready.fd, 0);
+            if (sending) ready.events |= POLLOUT;
+            ASSERT_GE(::poll(&ready, 1, 2000), 1) << "the server answers within its lateness";
+            visit.carrySharesAhead(Clock::now());
+        }
+        std::vector<SmbEntry> entries;
+        ASSERT_EQ(visit.listShares(entries), 0) << carried;
+        EXPECT_EQ(entries.size(), 5u) << carried;
+        EXPECT_EQ(server.record().requests.at(Command::Negotiate), 1) << carried << ": one connection";
+    }
 }
 
 TEST(HostVisitShares, AConnectionTheProbeKeptThatTheServerLetGoIsReplacedByANewOne) {
