@@ -88,7 +88,12 @@ void NameLookups::start(const std::string& name) {
 
 std::optional<std::vector<Ipv4Address>> NameLookups::found(const std::string& name) const {
     const auto lookup = lookups_.find(name);
-    if (lookup == lookups_.end()) return std::nullopt;
+    if (lookup == lookups_.end() || !lookup->second.found) return std::nullopt;
+    // A name the name services did not know may have been announced since (discovery
+    // goes on while the walk looks names up): the announced address then serves, as it
+    // does behind the resolver for a host with credentials.
+    if (lookup->second.found->empty() && learned_)
+        if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) return std::vector<Ipv4Address>{*known};
     return lookup->second.found;
 }
 
@@ -104,7 +109,9 @@ std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
         const DiscoveryClock::time_point end = DiscoveryClock::now() + kLocalQueryWait + kLocalQueryWait / 10;
         loop_->run({}, end, end, [&] { return found(name).has_value(); });
     }
-    return found(name).value_or(std::vector<Ipv4Address>{});
+    std::vector<Ipv4Address> addresses = found(name).value_or(std::vector<Ipv4Address>{});
+    if (resolved_ && !addresses.empty()) resolved_->note(name, addresses.front());
+    return addresses;
 }
 
 std::size_t NameLookups::queriesUnderWay() const {
