@@ -122,7 +122,8 @@ short IcmpEchoSocket::waitFor(int fd, std::chrono::steady_clock::time_point dead
             if (errno == EINTR) continue;
             throwSocketError(errno);
         }
-        return events == 0 ? 0 : ready.revents;
+        if (events == 0) return 0;
+        return ready.revents;
     }
 }
 
