@@ -409,10 +409,12 @@ std::optional<Failure> Connection::State::carryLogon(Deadline until) {
                     });
         if (!failure) continue;
         const Transport& transport = channel_.transport();
-        const Deadline quietEnd = std::max(logon_->since, transport.lastHeard()) + transport.patience(logonSilence_);
         const Deadline now = Clock::now();
+        // Counted as a span: the patience may be unbounded.
+        const Clock::duration quiet = now - std::max(logon_->since, transport.lastHeard());
         // Only the caller's moment has passed: the logon goes on.
-        if (*failure == Failure::NoAnswer && now < quietEnd && now < logon_->deadline) return std::nullopt;
+        if (*failure == Failure::NoAnswer && quiet < transport.patience(logonSilence_) && now < logon_->deadline)
+            return std::nullopt;
         switch (logon_->stage) {
         // A server that speaks SMB1 only answers in SMB1 or hangs up.
         case Logon::Stage::Negotiate: endLogon(*failure == Failure::Refused ? Failure::FallBack : *failure); break;
