@@ -132,11 +132,6 @@ bool PollLoop::waitFor(net::PollEntry& entry, DiscoveryClock::time_point until) 
     return socket.came();
 }
 
-void PollLoop::turn() {
-    const DiscoveryClock::time_point now = DiscoveryClock::now();
-    run({}, now, now);
-}
-
 void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,
                  DiscoveryClock::time_point graceEnd, const std::function<bool()>& enough,
                  const PollMeanwhile& meanwhile) {

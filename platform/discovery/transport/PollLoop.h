@@ -79,8 +79,6 @@ public:
     // Waits until `entry`'s socket is ready as it asks or `until` passes, serving the
     // members meanwhile; `entry` then tells what came. False when nothing came in time.
     bool waitFor(net::PollEntry& entry, DiscoveryClock::time_point until);
-    // Gives the members one turn without waiting: what has come in is read.
-    void turn();
 
 private:
     std::vector<PollClient*> members_;

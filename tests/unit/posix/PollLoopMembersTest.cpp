@@ -54,6 +54,13 @@ struct FakeHost final : PollClient {
     std::function<void()> onTurn;
 };
 
+// One turn for the members without waiting: a run with no clients of its own that ends
+// as it begins.
+void giveTurn(PollLoop& loop) {
+    const auto now = DiscoveryClock::now();
+    loop.run({}, now, now);
+}
+
 TEST(PollLoopMembers, NoHostsResultWaitsOnAnothers) {
     // Members joined in one order answer in another, late, never, or by closing; the
     // caller waits on a socket of its own that stays quiet. Every member that answered
@@ -110,7 +117,7 @@ TEST(PollLoopMembers, AMembersOwnWaitServesTheOthersButNeverItself) {
         loop.waitFor(entry, DiscoveryClock::now() + 50ms);
         waiting.onTurn = nullptr;
     };
-    loop.turn();
+    giveTurn(loop);
     EXPECT_TRUE(waiting.heard);
     EXPECT_TRUE(other.heard) << "served within the member's wait";
     EXPECT_EQ(waiting.maxDepth, 1) << "never entered again from its own wait";
@@ -124,10 +131,10 @@ TEST(PollLoopMembers, AMemberThatLeavesGetsNoMoreTurns) {
     auto two = std::make_unique<PollLoop::Membership>(loop.join(second));
     // It leaves in the middle of a turn, before its own place in it.
     first.onTurn = [&] { two.reset(); };
-    loop.turn();
+    giveTurn(loop);
     EXPECT_EQ(first.turns, 1);
     EXPECT_EQ(second.turns, 0);
-    loop.turn();
+    giveTurn(loop);
     EXPECT_EQ(second.turns, 0);
     // A loop of its own that a run is given serves no member.
     FakeHost alone;
