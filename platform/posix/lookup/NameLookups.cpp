@@ -98,18 +98,20 @@ std::optional<std::vector<Ipv4Address>> NameLookups::found(const std::string& na
 }
 
 std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
+    std::vector<Ipv4Address> addresses;
     // Discovery may have learned the name since it was first looked up.
     if (const std::optional<Ipv4Address> known = learnedFirst(name)) {
-        if (resolved_) resolved_->note(name, *known);
-        return {*known};
+        addresses = {*known};
+    } else {
+        start(name);
+        if (!found(name)) {
+            // A moment past the query's own wait, for the turn that tells it is over.
+            const DiscoveryClock::time_point end = DiscoveryClock::now() + kLocalQueryWait + kLocalQueryWait / 10;
+            loop_->run({}, end, end, [&] { return found(name).has_value(); });
+        }
+        addresses = found(name).value_or(std::vector<Ipv4Address>{});
     }
-    start(name);
-    if (!found(name)) {
-        // A moment past the query's own wait, for the turn that tells it is over.
-        const DiscoveryClock::time_point end = DiscoveryClock::now() + kLocalQueryWait + kLocalQueryWait / 10;
-        loop_->run({}, end, end, [&] { return found(name).has_value(); });
-    }
-    std::vector<Ipv4Address> addresses = found(name).value_or(std::vector<Ipv4Address>{});
+    // What found() gives may be an address announced after the lookup settled.
     if (resolved_ && !addresses.empty()) resolved_->note(name, addresses.front());
     return addresses;
 }
