@@ -58,6 +58,18 @@ void LookAhead::add(in_addr address, const std::string& name) {
     advance(DiscoveryClock::now());
 }
 
+void LookAhead::awaitProbe(in_addr address) {
+    const auto probing = [&] {
+        return std::any_of(hosts_.begin(), hosts_.end(), [&](const Host& host) {
+            return host.stage == Stage::Probing && host.address->s_addr == address.s_addr;
+        });
+    };
+    if (!probing()) return;
+    // The probe ends by its own bounds; this one only backs them up.
+    const DiscoveryClock::time_point end = DiscoveryClock::now() + kAheadWaits.limit + kAheadWaits.connect;
+    session_->loop()->run({}, end, end, [&] { return !probing(); });
+}
+
 std::shared_ptr<HostVisit> LookAhead::listing(const Host& host) const {
     if (host.stage != Stage::Listing) return nullptr;
     std::shared_ptr<HostVisit> visit = session_->waitingAhead(*host.address);

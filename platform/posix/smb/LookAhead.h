@@ -42,6 +42,10 @@ public:
     // or by the address discovery gave with it. A host given before is left out.
     void add(const std::string& name);
     void add(in_addr address, const std::string& name);
+    // The scan has come to the host at `address`: a probe of it under way is waited for
+    // (within the probe's own bounds), so that the scan takes up its answer and
+    // connection rather than connecting a second time.
+    void awaitProbe(in_addr address);
 
     void watch(std::vector<net::PollEntry>& entries) override;
     void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point now) override;

@@ -102,6 +102,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
         break;
     }
     case ContainerKind::Server: {
+        if (const std::optional<in_addr> address = session_->addressOf(target.name)) lookAhead_.awaitProbe(*address);
         std::shared_ptr<HostVisit> visit = session_->visit(target.name);
         if (!visit) return ERROR_BAD_NETPATH;
         result = shares(*session_, visit, target.name, type, records);
