@@ -32,6 +32,10 @@ public:
     // any) in steps while the window is open; later calls give the same results at
     // once.
     virtual const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) = 0;
+    // What has come in so far, at once: before results() (and where the sources are
+    // served by a loop the walk runs anyway) the hosts heard of by now, after it the
+    // results.
+    virtual const DiscoveryResults& soFar() = 0;
 };
 
 } // namespace platform

@@ -28,6 +28,7 @@ public:
     const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) override {
         return sources_.results(meanwhile);
     }
+    const DiscoveryResults& soFar() override { return sources_.soFar(); }
 
 private:
     WSADATA data_{};

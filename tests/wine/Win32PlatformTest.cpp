@@ -83,6 +83,7 @@ struct GivenDiscovery final : platform::DiscoverySources {
     explicit GivenDiscovery(platform::DiscoveryResults given, int& starts) : given(std::move(given)), starts(starts) {}
     void start() override { ++starts; }
     const platform::DiscoveryResults& results(const platform::DiscoveryMeanwhile&) override { return given; }
+    const platform::DiscoveryResults& soFar() override { return given; }
     platform::DiscoveryResults given;
     int& starts;
 };

@@ -95,6 +95,8 @@ void PollLoop::run(std::span<PollClient* const> own, DiscoveryClock::time_point 
             if (std::find(inTurn_.begin(), inTurn_.end(), member) == inTurn_.end() &&
                 std::find(own.begin(), own.end(), member) == own.end())
                 clients.push_back(member);
+        if (polled_ != DiscoveryClock::time_point{})
+            for (std::size_t i = own.size(); i < clients.size(); ++i) clients[i]->held(now - polled_);
         entries.clear();
         firsts.assign(clients.size() + 1, 0);
         // The window's end matters even while the loop would wait out the grace.
@@ -112,6 +114,9 @@ void PollLoop::run(std::span<PollClient* const> own, DiscoveryClock::time_point 
                  : std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, DiscoveryClock::duration{}));
         if (!net::pollSockets(entries, static_cast<int>(wait.count()))) return;
         const DiscoveryClock::time_point after = DiscoveryClock::now();
+        polled_ = after;
+        if (std::any_of(entries.begin(), entries.end(), [](const net::PollEntry& e) { return e.readable || e.writable; }))
+            ++stirred_;
         for (std::size_t i = 0; i < clients.size(); ++i) {
             const auto readiness = std::span<const net::PollEntry>(entries).subspan(firsts[i], firsts[i + 1] - firsts[i]);
             if (i < own.size()) {
@@ -130,6 +135,18 @@ bool PollLoop::waitFor(net::PollEntry& entry, DiscoveryClock::time_point until) 
     PollClient* clients[] = {&socket};
     run(clients, until, until, [&] { return socket.came(); });
     return socket.came();
+}
+
+void PollLoop::settle() {
+    // A peer that keeps a socket ready (a flood, a connection always writable) holds the
+    // caller no longer than this many turns.
+    constexpr int kTurnsAtMost = 16;
+    for (int turn = 0; turn < kTurnsAtMost; ++turn) {
+        const std::size_t before = stirred_;
+        const DiscoveryClock::time_point now = DiscoveryClock::now();
+        run({}, now, now);
+        if (stirred_ == before) return;
+    }
 }
 
 void runPollLoop(std::span<PollClient* const> clients, DiscoveryClock::time_point windowEnd,

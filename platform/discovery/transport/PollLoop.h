@@ -29,8 +29,10 @@ public:
     // When it wants to be called without I/O (a connection's deadline, a resend, the
     // moment it stops being busy).
     virtual DiscoveryClock::time_point wakeUp() const { return DiscoveryClock::time_point::max(); }
-    // The loop's thread was away for the given time doing the caller's work: the client
-    // had no turn meanwhile, so that time counts against none of its exchanges.
+    // The loop's thread was away for the given time doing the caller's work (for a
+    // member: anything between two polls of the loop, a blocking call of another library
+    // too): the client had no turn meanwhile, so that time counts against none of its
+    // exchanges.
     virtual void held(DiscoveryClock::duration) {}
 };
 
@@ -79,11 +81,19 @@ public:
     // Waits until `entry`'s socket is ready as it asks or `until` passes, serving the
     // members meanwhile; `entry` then tells what came. False when nothing came in time.
     bool waitFor(net::PollEntry& entry, DiscoveryClock::time_point until);
+    // Serves the members, waiting for nothing, until none has anything more to do at
+    // once: what has come in is read and what that lets them send is sent, step after
+    // step of their exchanges. For a caller about to hold the thread a while.
+    void settle();
 
 private:
     std::vector<PollClient*> members_;
     // The members whose turn is under way, outermost first.
     std::vector<PollClient*> inTurn_;
+    // When the loop last polled, if it has.
+    DiscoveryClock::time_point polled_{};
+    // Polls that found a socket ready.
+    std::size_t stirred_ = 0;
 };
 
 // A run of a loop of its own, which has no members.

@@ -17,24 +17,43 @@ SocketDiscoverySources::SocketDiscoverySources(std::unique_ptr<XmlParser> xml, D
 SocketDiscoverySources::~SocketDiscoverySources() = default;
 
 void SocketDiscoverySources::start() {
+    memberships_.clear();
     results_ = {};
     started_ = DiscoveryClock::now();
     subnets_ = net::multicastInterfaces();
     wsd_ = std::make_unique<WsdSource>(subnets_, *xml_);
     desktop_ = startDesktop_ ? startDesktop_() : nullptr;
     mdns_ = desktop_ ? nullptr : std::make_unique<MdnsSource>(subnets_);
+    for (PollClient* source : running()) memberships_.push_back(loop_->join(*source));
+}
+
+std::vector<PollClient*> SocketDiscoverySources::running() const {
+    std::vector<PollClient*> sources;
+    if (!wsd_) return sources;
+    sources.push_back(wsd_.get());
+    if (desktop_) sources.push_back(desktop_.get());
+    if (mdns_) sources.push_back(mdns_.get());
+    return sources;
+}
+
+void SocketDiscoverySources::collect() {
+    if (!wsd_) return;
+    results_.wsDiscovery = onOwnSubnets(wsd_->hosts(), subnets_);
+    results_.dnsSd = onOwnSubnets(desktop_ ? desktop_->hosts() : mdns_->hosts(), subnets_);
+}
+
+const DiscoveryResults& SocketDiscoverySources::soFar() {
+    collect();
+    return results_;
 }
 
 const DiscoveryResults& SocketDiscoverySources::results(const DiscoveryMeanwhile& meanwhile) {
     if (!wsd_) return results_;
-    std::vector<PollClient*> clients{wsd_.get()};
-    if (desktop_) clients.push_back(desktop_.get());
-    if (mdns_) clients.push_back(mdns_.get());
+    // The window's own run serves them as its clients, whose exchanges under way keep it
+    // open past its end.
+    memberships_.clear();
+    const std::vector<PollClient*> clients = running();
     const DiscoveryClock::time_point windowEnd = started_ + window_.collect;
-    const auto collect = [this] {
-        results_.wsDiscovery = onOwnSubnets(wsd_->hosts(), subnets_);
-        results_.dnsSd = onOwnSubnets(desktop_ ? desktop_->hosts() : mdns_->hosts(), subnets_);
-    };
     PollMeanwhile step;
     if (meanwhile)
         step = [&](DiscoveryClock::time_point until) {

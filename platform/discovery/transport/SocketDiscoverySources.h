@@ -39,7 +39,9 @@ struct DiscoveryWindow {
 
 class SocketDiscoverySources final : public DiscoverySources {
 public:
-    // The window runs `loop` (if given), whose members go on meanwhile.
+    // The window runs `loop` (if given), whose members go on meanwhile; from start() the
+    // sources are members of it, so that any wait of the walk's before the window's
+    // serves them too.
     SocketDiscoverySources(std::unique_ptr<XmlParser> xml, DesktopDnsSdStart desktop, DiscoveryWindow window = {},
                            std::shared_ptr<PollLoop> loop = nullptr);
     ~SocketDiscoverySources() override;
@@ -48,8 +50,13 @@ public:
 
     void start() override;
     const DiscoveryResults& results(const DiscoveryMeanwhile& meanwhile) override;
+    const DiscoveryResults& soFar() override;
 
 private:
+    // The sources, while they run.
+    std::vector<PollClient*> running() const;
+    void collect();
+
     std::unique_ptr<XmlParser> xml_;
     DesktopDnsSdStart startDesktop_;
     DiscoveryWindow window_;
@@ -61,6 +68,8 @@ private:
     std::unique_ptr<DesktopDnsSd> desktop_;
     std::unique_ptr<MdnsSource> mdns_;
     DiscoveryResults results_;
+    // Goes before the sources it stands for.
+    std::vector<PollLoop::Membership> memberships_;
 };
 
 } // namespace platform

@@ -47,14 +47,15 @@ void LookAhead::begin() {
 
 void LookAhead::add(const std::string& name) {
     if (!namesGiven_.insert(upperCase(name)).second) return;
-    hosts_.push_back({name, std::nullopt, Stage::Waiting, nullptr, false});
+    const auto firstAnnounced = std::find_if(hosts_.begin(), hosts_.end(), [](const Host& host) { return host.announced; });
+    hosts_.insert(firstAnnounced, {name, std::nullopt, false, Stage::Waiting, nullptr, false});
     advance(DiscoveryClock::now());
 }
 
 void LookAhead::add(in_addr address, const std::string& name) {
     // A host the browse list gave by this name is on its way already.
     if (namesGiven_.contains(upperCase(name)) || !addressesGiven_.insert(address.s_addr).second) return;
-    hosts_.push_back({name, address, Stage::Waiting, nullptr, false});
+    hosts_.push_back({name, address, true, Stage::Waiting, nullptr, false});
     advance(DiscoveryClock::now());
 }
 

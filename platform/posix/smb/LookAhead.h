@@ -20,7 +20,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,8 +38,10 @@ public:
 
     // A walk begins: what was ahead of the last one goes, connections and all.
     void begin();
-    // A host the scan will visit, after those given before: by name (the browse list),
-    // or by the address discovery gave with it. A host given before is left out.
+    // A host the scan will visit: by name (the browse list), or by the address discovery
+    // gave with it. The scan visits the browse list's hosts first, so one given by name
+    // goes after the others given by name but before those given by address, which may
+    // come in while the browse list is still read. A host given before is left out.
     void add(const std::string& name);
     void add(in_addr address, const std::string& name);
     // The scan has come to the host at `address`: a probe of it under way is waited for
@@ -57,6 +59,8 @@ private:
     struct Host {
         std::string name;
         std::optional<in_addr> address;
+        // Given by discovery with its address, not by the browse list.
+        bool announced = false;
         Stage stage = Stage::Waiting;
         std::unique_ptr<SmbServerProbe> probe;
         // Its share list's connection had something in this turn of the loop.
@@ -74,8 +78,9 @@ private:
 
     std::shared_ptr<SmbSession> session_;
     std::shared_ptr<NameLookups> names_;
-    // In the scan's order; only ever appended to within a walk.
-    std::deque<Host> hosts_;
+    // In the scan's order. A list: hosts given by name are put in before those given by
+    // address, and the loop's turn keeps pointers to hosts.
+    std::list<Host> hosts_;
     std::set<std::string> namesGiven_;
     std::set<std::uint32_t> addressesGiven_;
     // The hosts of the loop's turn and how many entries each watched.

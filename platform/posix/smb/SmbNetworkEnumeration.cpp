@@ -87,6 +87,7 @@ std::uint32_t SmbNetworkEnumeration::openEnum(std::uint32_t, std::uint32_t type,
         }
         std::shared_ptr<SmbContext> browsing = session_->browsing();
         if (!browsing) return ERROR_NO_NETWORK;
+        if (target.kind != ContainerKind::Root) aheadOfBrowsing();
         if (target.kind == ContainerKind::Provider) result = workgroups(*browsing, records);
         if (target.kind == ContainerKind::Workgroup) {
             result = servers(*browsing, target.name, records);
@@ -141,6 +142,13 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
     if (target.name != DNSSD_DOMAIN_NAME) return ERROR_BAD_NETPATH;
     records = neighbourhood_.dnsSdServers();
     return NO_ERROR;
+}
+
+void SmbNetworkEnumeration::aheadOfBrowsing() {
+    session_->loop()->settle();
+    discoveredAhead(discovery_->soFar());
+    // Their probes connect now, and send once connected.
+    session_->loop()->settle();
 }
 
 void SmbNetworkEnumeration::discoveredAhead(const DiscoveryResults& soFar) {

@@ -40,6 +40,11 @@ private:
     std::uint32_t discoveredRecords(const NetContainer& target, std::vector<ResourceRecord>& records);
     // Hands the hosts discovered so far to the look-ahead.
     void discoveredAhead(const DiscoveryResults& soFar);
+    // libsmbclient's browse calls hold the thread until they end: the loop has a turn
+    // first (discovery's answers are read, lookups, probes and share lists move on) and
+    // the hosts discovered by then go to the look-ahead, whose connections then come up
+    // while the browse list is read.
+    void aheadOfBrowsing();
 
     std::shared_ptr<SmbSession> session_;
     std::unique_ptr<DiscoverySources> discovery_;

@@ -108,6 +108,26 @@ TEST(DiscoverySources, AWalkHeldUpBeforeOrDuringTheWindowLosesNoHost) {
     }
 }
 
+TEST(DiscoverySources, TheWalksOtherWaitsServeThemBeforeTheirWindowIsWaitedFor) {
+    // The walk waits on the loop for work of its own (a browse master's answer), and
+    // between those waits holds the thread in calls that do not run the loop: the
+    // sources' answers, their follow-up exchanges included, are all in before the walk
+    // asks for the results.
+    auto loop = std::make_shared<PollLoop>();
+    const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources({}, loop);
+    sources->start();
+    for (int wait = 0; wait < 4; ++wait) {
+        const DiscoveryClock::time_point until = DiscoveryClock::now() + std::chrono::milliseconds(200);
+        loop->run({}, until, until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    expectSameHosts(sources->soFar().wsDiscovery, announcedBy(&AnnouncedHost::wsdd), true);
+    expectSameHosts(sources->soFar().dnsSd, announcedBy(&AnnouncedHost::avahi), false);
+    const DiscoveryResults& results = sources->results({});
+    expectSameHosts(results.wsDiscovery, announcedBy(&AnnouncedHost::wsdd), true);
+    expectSameHosts(results.dnsSd, announcedBy(&AnnouncedHost::avahi), false);
+}
+
 TEST(DiscoverySources, AWalkAsksAgain) {
     const std::unique_ptr<DiscoverySources> sources = makePosixDiscoverySources();
     for (int walk = 0; walk < 2; ++walk) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -143,6 +144,85 @@ TEST(PollLoopMembers, AMemberThatLeavesGetsNoMoreTurns) {
     runPollLoop(clients, now, now);
     EXPECT_EQ(alone.turns, 1);
     EXPECT_EQ(first.turns, 2);
+}
+
+} // namespace
+
+namespace {
+
+// An exchange of `steps` round trips over its own pair, whose peer (the test's
+// `answer`) answers each request at once: a probe's connect, negotiate and logon.
+struct Exchange final : PollClient {
+    explicit Exchange(int steps) : left(steps) {}
+    void watch(std::vector<net::PollEntry>& entries) override {
+        if (left > 0) entries.push_back({pair.own.get(), true, false, false, false, false});
+    }
+    void ready(std::span<const net::PollEntry> entries, DiscoveryClock::time_point) override {
+        if (entries.empty() || !entries[0].readable) return;
+        char byte = 0;
+        if (::read(pair.own.get(), &byte, 1) != 1) return;
+        --left;
+        // The next request, which its peer answers at once.
+        if (left > 0) {
+            EXPECT_EQ(::write(pair.peer.get(), "n", 1), 1);
+        }
+    }
+    bool busy(DiscoveryClock::time_point) const override { return false; }
+    void held(DiscoveryClock::duration away) override { awayInAll += away; }
+
+    Pair pair;
+    int left;
+    DiscoveryClock::duration awayInAll{};
+};
+
+// A socket that is always ready to write, watched for that.
+struct AlwaysReady final : PollClient {
+    void watch(std::vector<net::PollEntry>& entries) override {
+        entries.push_back({pair.own.get(), false, true, false, false, false});
+    }
+    void ready(std::span<const net::PollEntry>, DiscoveryClock::time_point) override { ++turns; }
+    bool busy(DiscoveryClock::time_point) const override { return false; }
+    Pair pair;
+    int turns = 0;
+};
+
+TEST(PollLoopMembers, SettlingCarriesEachExchangeAsFarAsItGoesAtOnce) {
+    PollLoop loop;
+    Exchange shortOne(1);
+    Exchange longOne(5);
+    Exchange quiet(3);
+    const PollLoop::Membership a = loop.join(shortOne);
+    const PollLoop::Membership b = loop.join(longOne);
+    const PollLoop::Membership c = loop.join(quiet);
+    ASSERT_EQ(::write(shortOne.pair.peer.get(), "n", 1), 1);
+    ASSERT_EQ(::write(longOne.pair.peer.get(), "n", 1), 1);
+    const auto start = DiscoveryClock::now();
+    loop.settle();
+    EXPECT_EQ(shortOne.left, 0);
+    EXPECT_EQ(longOne.left, 0) << "every step that could go went, without waiting for a later turn";
+    EXPECT_EQ(quiet.left, 3);
+    EXPECT_LT(DiscoveryClock::now() - start, 1s) << "a quiet member holds nothing up";
+
+    // A member whose socket is always ready has its turns, and the caller its thread back.
+    AlwaysReady flood;
+    const PollLoop::Membership d = loop.join(flood);
+    loop.settle();
+    EXPECT_GE(flood.turns, 1);
+    EXPECT_LE(flood.turns, 16);
+}
+
+TEST(PollLoopMembers, TimeAwayFromTheLoopIsTheMembersToDiscount) {
+    // The thread goes off between two runs (a blocking call of another library): the
+    // members are told, so that none of their deadlines counts that time.
+    PollLoop loop;
+    Exchange member(1);
+    const PollLoop::Membership joined = loop.join(member);
+    giveTurn(loop);
+    const DiscoveryClock::duration before = member.awayInAll;
+    std::this_thread::sleep_for(100ms);
+    giveTurn(loop);
+    EXPECT_GE(member.awayInAll - before, 100ms);
+    EXPECT_LT(member.awayInAll - before, 5s);
 }
 
 } // namespace

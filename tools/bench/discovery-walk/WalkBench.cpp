@@ -24,6 +24,7 @@ namespace {
 struct NoSources final : platform::DiscoverySources {
     void start() override {}
     const platform::DiscoveryResults& results(const platform::DiscoveryMeanwhile&) override { return none; }
+    const platform::DiscoveryResults& soFar() override { return none; }
     platform::DiscoveryResults none;
 };
 
