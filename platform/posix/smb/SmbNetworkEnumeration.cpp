@@ -122,9 +122,7 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
                                                      std::vector<ResourceRecord>& records) {
     const bool wsd = target.source == NetSource::WsDiscovery;
     if (target.kind == ContainerKind::Provider) {
-        // The browse lists have been read: their connections go before the look-ahead
-        // opens its own, so that a browse master that is also a server sees no more than
-        // two at once.
+        // The browse lists have been read: their connections are of no more use.
         session_->closeBrowseConnections();
         const DiscoveryResults& results = discovery_->results([this](auto, const DiscoveryResults& soFar) {
             discoveredAhead(soFar);
@@ -145,6 +143,10 @@ std::uint32_t SmbNetworkEnumeration::discoveredRecords(const NetContainer& targe
 }
 
 void SmbNetworkEnumeration::aheadOfBrowsing() {
+    // libsmbclient keeps a connection to each browse master it asked, and may make
+    // another to the same master for the next list: closed first, the call holds at most
+    // one to a server, and the look-ahead's one beside it keeps the server at two.
+    session_->closeBrowseConnections();
     session_->loop()->settle();
     discoveredAhead(discovery_->soFar());
     // Their probes connect now, and send once connected.

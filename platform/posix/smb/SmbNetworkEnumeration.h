@@ -43,7 +43,7 @@ private:
     // libsmbclient's browse calls hold the thread until they end: the loop has a turn
     // first (discovery's answers are read, lookups, probes and share lists move on) and
     // the hosts discovered by then go to the look-ahead, whose connections then come up
-    // while the browse list is read.
+    // while the browse list is read. The browse context's connections go first.
     void aheadOfBrowsing();
 
     std::shared_ptr<SmbSession> session_;
