@@ -80,6 +80,10 @@ void PollLoop::run(std::span<PollClient* const> own, DiscoveryClock::time_point 
         // A loop begun after its window (the caller was held up) still reads what came
         // in meanwhile, and the exchanges that begins get their grace.
         if (now >= end && !first) return;
+        // Clients the loop served before this run (members that became its own, as
+        // discovery's sources do for their window) were away since its last poll.
+        if (first && polled_ != DiscoveryClock::time_point{})
+            for (PollClient* client : own) client->held(now - polled_);
         bool more = false;
         if (meanwhile && now < windowEnd) {
             more = meanwhile(std::min(now + kMeanwhileStep, windowEnd));

@@ -5,6 +5,7 @@
 #include "platform/posix/smb/UncPattern.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +56,12 @@ std::pair<std::string, std::string> shareAndPath(const std::string& key) {
 smb2::Credentials credentialsOf(const std::shared_ptr<const SmbLogin>& login) {
     if (!login || login->kind != SmbLogin::Kind::Password) return {};
     return {login->user, login->password, login->domain};
+}
+
+// Whether the peer has closed `socket`, or sent something, while nothing was asked.
+bool hungUp(int socket) {
+    pollfd entry{socket, POLLIN, 0};
+    return ::poll(&entry, 1, 0) != 0;
 }
 
 } // namespace
@@ -171,14 +178,14 @@ std::optional<int> HostVisit::sharesTaken(smb2::Outcome<std::vector<smb2::ShareE
     return 0;
 }
 
-void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until) {
+void HostVisit::listSharesAhead(std::chrono::steady_clock::time_point until, bool keepConnection) {
     if (startLogonAhead()) {
-        carrySharesAhead(until);
+        carrySharesAhead(until, keepConnection);
         return;
     }
     if (smb2::Connection* connection = (refusal() != 0 || sharesOverLibrary_) ? nullptr : engine()) {
         connection->startShareList();
-        carrySharesAhead(until);
+        carrySharesAhead(until, keepConnection);
         return;
     }
     std::vector<SmbEntry> entries;
@@ -191,7 +198,7 @@ bool HostVisit::sharesAheadUnderWay() const {
     return logonAhead_ || (engine_ && engine_->shareListUnderWay());
 }
 
-void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
+void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until, bool keepConnection) {
     if (logonAhead_) {
         logonAhead_->advance();
         if (!logonAhead_->over()) return;
@@ -212,8 +219,12 @@ void HostVisit::carrySharesAhead(std::chrono::steady_clock::time_point until) {
     std::vector<SmbEntry> entries;
     // In: taking it waits for nothing.
     std::optional<int> error = sharesTaken(engine_->takeShareList(smb2::Clock::now()), entries);
-    if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
-    engine_.reset();
+    if (keepConnection && error == 0 && engine_ && engine_->usable()) {
+        idleSinceAhead_ = true;
+    } else {
+        if (engine_ && engine_->usable()) engine_->close(smb2::Clock::now() + kSilence);
+        engine_.reset();
+    }
     // Left to libsmbclient: it reads the list now, as the scan would, once our client's
     // connection has gone.
     if (!error) {
@@ -247,6 +258,9 @@ bool HostVisit::startLogonAhead() {
 
 smb2::Connection* HostVisit::engine() {
     if (engineRefused_) return nullptr;
+    // A connection kept since the share list was read ahead, which the server may have
+    // let go of meanwhile (an idle connection hears nothing else): a new one then.
+    if (std::exchange(idleSinceAhead_, false) && engine_ && hungUp(engine_->socket())) engine_.reset();
     if (engine_) return engine_.get();
     if (logonAhead_) {
         smb2::Outcome<std::unique_ptr<smb2::Connection>> made = logonAhead_->finish();

@@ -65,13 +65,16 @@ public:
     int listShares(std::vector<SmbEntry>& entries);
     // Starts listing the shares before the scan asks and carries the listing until
     // `until`: a server that takes long (starting its RPC service) works on it while the
-    // scan goes on with other hosts. The outcome is kept for the next listShares, and
-    // the connection closed once it is in: a visit ahead holds no connection while it
-    // waits for the scan.
-    void listSharesAhead(std::chrono::steady_clock::time_point until);
+    // scan goes on with other hosts. The outcome is kept for the next listShares. Once
+    // the list is in, the connection is kept for the scan's folder reads where
+    // `keepConnection` says so (a search then needs no new connection and logon), and
+    // closed otherwise.
+    void listSharesAhead(std::chrono::steady_clock::time_point until, bool keepConnection);
     // Carries a share list started ahead until it is in or `until` passes.
-    void carrySharesAhead(std::chrono::steady_clock::time_point until);
+    void carrySharesAhead(std::chrono::steady_clock::time_point until, bool keepConnection);
     bool sharesAheadUnderWay() const;
+    // Whether the visit keeps, idle, the connection its share list was read over ahead.
+    bool keepsConnection() const { return idleSinceAhead_ && engine_ != nullptr; }
     // The socket of a share list under way ahead, for a poll loop that carries it, and
     // whether its writability matters too; -1 when none is under way.
     int sharesAheadSocket(bool& sending) const;
@@ -164,6 +167,8 @@ private:
     std::unique_ptr<smb2::LogonUnderWay> logonAhead_;
     // Counts the connections made, so that a read knows when its own has gone.
     std::size_t enginesMade_ = 0;
+    // The connection has waited unused since the share list was read over it ahead.
+    bool idleSinceAhead_ = false;
     bool engineRefused_ = false;
     bool untrusted_ = false;
     bool passwordRefused_ = false;

@@ -18,6 +18,10 @@ constexpr std::size_t kQueriesAtMost = 8;
 // Visits kept for the scan, their share lists in: a walk of a large network reads no
 // further ahead than this many hosts.
 constexpr std::size_t kKeptAtMost = 64;
+// Of those, the ones that keep their connection, idle, for the scan's folder reads (a
+// search then makes no new connection and logon at the host's turn): a few, for the
+// servers' sake and the program's descriptors.
+constexpr std::size_t kConnectedAtMost = 8;
 // The scan passes by a host whose echo answer takes longer than a tenth of a second; a
 // host whose connect takes longer gets no connection from the look-ahead either. Once
 // connected, a host gets the scan's own waits: a server that is slow, not gone, is
@@ -77,6 +81,8 @@ std::shared_ptr<HostVisit> LookAhead::listing(const Host& host) const {
     return visit && visit->sharesAheadUnderWay() ? visit : nullptr;
 }
 
+bool LookAhead::keepsRoom() const { return session_->connectedAhead() < kConnectedAtMost; }
+
 std::size_t LookAhead::underWay() const {
     return static_cast<std::size_t>(std::count_if(hosts_.begin(), hosts_.end(), [](const Host& host) {
         return host.stage == Stage::Resolving || host.stage == Stage::Probing || host.stage == Stage::Listing;
@@ -112,7 +118,7 @@ void LookAhead::probed(Host& host) {
     std::shared_ptr<HostVisit> visit = session_->keepAhead(*host.address, std::move(answer), host.name);
     if (visit->answer() != SmbAnswer::Answers) return;
     // The logon and the share list go on in later turns, as the server answers.
-    visit->listSharesAhead(DiscoveryClock::now());
+    visit->listSharesAhead(DiscoveryClock::now(), keepsRoom());
     if (visit->sharesAheadUnderWay()) host.stage = Stage::Listing;
 }
 
@@ -135,7 +141,7 @@ void LookAhead::advance(DiscoveryClock::time_point now) {
             break;
         case Stage::Listing:
             if (std::shared_ptr<HostVisit> visit = session_->waitingAhead(*host.address)) {
-                if (host.heard) visit->carrySharesAhead(now);
+                if (host.heard) visit->carrySharesAhead(now, keepsRoom());
                 if (!visit->sharesAheadUnderWay()) host.stage = Stage::Done;
             } else {
                 host.stage = Stage::Done;

@@ -9,8 +9,8 @@
 // the same connection).
 //
 // A file server is someone else's machine: the look-ahead keeps one connection to a
-// host, closed once its share list is in, and a bounded number of hosts under way at
-// once. It reaches only hosts close by: one that takes longer to accept a connection
+// host, closed once its share list is in (but for a few kept idle for the scan's folder
+// reads), and a bounded number of hosts under way at once. It reaches only hosts close by: one that takes longer to accept a connection
 // than the scan gives an echo answer is left to the scan, which may pass it by.
 #include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/lookup/NameLookups.h"
@@ -75,6 +75,8 @@ private:
     // The visit whose share list the look-ahead carries, while the scan has not taken it.
     std::shared_ptr<HostVisit> listing(const Host& host) const;
     std::size_t underWay() const;
+    // Whether a visit whose share list comes in may keep its connection for the scan.
+    bool keepsRoom() const;
 
     std::shared_ptr<SmbSession> session_;
     std::shared_ptr<NameLookups> names_;

@@ -207,6 +207,11 @@ std::shared_ptr<HostVisit> SmbSession::waitingAhead(in_addr address) const {
     return found == ahead_.end() ? nullptr : found->second;
 }
 
+std::size_t SmbSession::connectedAhead() const {
+    return static_cast<std::size_t>(
+        std::count_if(ahead_.begin(), ahead_.end(), [](const auto& entry) { return entry.second->keepsConnection(); }));
+}
+
 void SmbSession::endLookAhead() { ahead_.clear(); }
 
 std::shared_ptr<HostVisit> SmbSession::visitUnderWay(const std::string& host) {

@@ -79,6 +79,8 @@ public:
     std::shared_ptr<HostVisit> waitingAhead(in_addr address) const;
     // Visits begun ahead that wait for the scan.
     std::size_t keptAhead() const { return ahead_.size(); }
+    // Those of them that keep their connection for the scan.
+    std::size_t connectedAhead() const;
     // Forgets the visits ahead that the scan did not take up (a new walk begins).
     void endLookAhead();
     // Keeps the visit going while the holder lives (an open enumeration of the host's

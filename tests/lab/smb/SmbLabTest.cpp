@@ -167,7 +167,7 @@ TEST_F(Lab, TheWalkFindsEveryServerOncePerWorkgroup) {
     EXPECT_EQ(found, expected);
 }
 
-TEST_F(Lab, TheWalkVisitsItsServersAheadLosesNoneAndLeavesNoConnectionOpen) {
+TEST_F(Lab, TheWalkVisitsItsServersAheadLosesNoneAndLeavesNoConnectionOpenAtItsEnd) {
     // A window long enough for several servers even on a loaded machine with servers that
     // start their RPC services on the first share list (most of a second each).
     platform::SmbNetworkEnumeration walker{
@@ -190,8 +190,14 @@ TEST_F(Lab, TheWalkVisitsItsServersAheadLosesNoneAndLeavesNoConnectionOpen) {
         }
     }
     // The walk is over: its browse connections are closed, and the visits ahead wait
-    // with their share lists only.
-    EXPECT_EQ(lab::establishedWith(445, false) + lab::establishedWith(139, false), 0);
+    // with their share lists and no more than a few idle connections, one to a server.
+    int kept = 0;
+    for (const std::uint16_t port : {445, 139})
+        for (const auto& [peer, connections] : lab::establishedPeers(port, false)) {
+            EXPECT_EQ(connections, 1) << peer << ":" << port;
+            kept += connections;
+        }
+    EXPECT_LE(kept, 8);
 
     // The look-ahead took the thread in turns with the discovery sources: they lost no
     // server to it.

@@ -223,6 +223,20 @@ TEST(PollLoopMembers, TimeAwayFromTheLoopIsTheMembersToDiscount) {
     giveTurn(loop);
     EXPECT_GE(member.awayInAll - before, 100ms);
     EXPECT_LT(member.awayInAll - before, 5s);
+
+    // So is a client that the loop served as a member and that a later run is given as
+    // its own (discovery's sources when the walk waits for their window).
+    Exchange window(1);
+    {
+        const PollLoop::Membership until = loop.join(window);
+        giveTurn(loop);
+    }
+    std::this_thread::sleep_for(100ms);
+    PollClient* own[] = {&window};
+    const auto now = DiscoveryClock::now();
+    loop.run(own, now, now);
+    EXPECT_GE(window.awayInAll, 100ms);
+    EXPECT_LT(window.awayInAll, 5s);
 }
 
 } // namespace

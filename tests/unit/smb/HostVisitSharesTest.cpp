@@ -1,6 +1,7 @@
 // A visit's share list over our own SMB2 client against the fake server on loopback,
 // which answers from the srvsvc pipe with replies captured from Samba: the list read
-// ahead is carried to its end and handed to the scan with no connection held, a logon
+// ahead is carried to its end and handed to the scan with no connection held, or with
+// the connection kept for the folders where asked, a logon
 // begun ahead waits for nothing, the probe's connection is replaced when the server let
 // it go and waited on once when the server hangs there, and names that would reach past
 // the share never become records.
@@ -81,9 +82,9 @@ TEST(HostVisitShares, AListStartedAheadIsCarriedInAndHandedOverWithNoConnectionH
     options.misdeed = [](Command c, int) { return c == Command::Ioctl ? Misdeed::Pending : Misdeed::None; };
     const fake::Server server(options);
     platform::HostVisit visit = visitOf(server);
-    visit.listSharesAhead(Clock::now());
+    visit.listSharesAhead(Clock::now(), false);
     EXPECT_TRUE(visit.sharesAheadUnderWay());
-    visit.carrySharesAhead(Clock::now() + 5s);
+    visit.carrySharesAhead(Clock::now() + 5s, false);
     EXPECT_FALSE(visit.sharesAheadUnderWay());
     const fake::Record record = afterHangUp(server);
     EXPECT_TRUE(record.hungUp) << "the connection closes once the list is in";
@@ -96,6 +97,40 @@ TEST(HostVisitShares, AListStartedAheadIsCarriedInAndHandedOverWithNoConnectionH
                                                                              {SMBC_PRINTER_SHARE, "LASER"},
                                                                              {SMBC_IPC_SHARE, "IPC$"}}));
     EXPECT_EQ(entries[0].comment, "Documents");
+}
+
+// Kept for the scan's folder reads, the connection the list was read over ahead serves
+// them: no second connection, no second logon. A server that let the idle connection go
+// meanwhile gets a new one for the folders.
+TEST(HostVisitShares, AConnectionKeptAfterTheListAheadServesTheFolders) {
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "the server let the kept connection go" : "the server kept it");
+        fake::Options options = pc1();
+        // The second IOCTL carries the share list's answer.
+        if (letGo)
+            options.misdeed = [](Command c, int nth) {
+                return c == Command::Ioctl && nth == 2 ? Misdeed::AnswerThenHangUp : Misdeed::None;
+            };
+        const fake::Server server(options);
+        {
+            platform::HostVisit visit = visitOf(server);
+            visit.listSharesAhead(Clock::now(), true);
+            visit.carrySharesAhead(Clock::now() + 5s, true);
+            ASSERT_FALSE(visit.sharesAheadUnderWay());
+            EXPECT_TRUE(visit.keepsConnection());
+            EXPECT_EQ(server.record().requests.count(Command::Logoff), 0u) << "no goodbye while it is kept";
+            std::vector<SmbEntry> entries;
+            ASSERT_EQ(visit.listShares(entries), 0);
+            EXPECT_EQ(entries.size(), 5u);
+            std::vector<platform::SmbFileEntry> files;
+            ASSERT_EQ(visit.listFolder("DOCS\\", files), 0);
+            EXPECT_EQ(files.size(), 2u);
+            EXPECT_FALSE(visit.keepsConnection()) << "it is the scan's now";
+            EXPECT_EQ(server.record().requests.at(Command::Negotiate), letGo ? 2 : 1);
+        }
+        EXPECT_TRUE(afterHangUp(server).hungUp);
+        EXPECT_EQ(server.record().requests.at(Command::Logoff), 1) << "one goodbye, at the visit's end";
+    }
 }
 
 // A server that answered the logon and then takes seconds to open the srvsvc pipe,
@@ -134,7 +169,7 @@ TEST(HostVisitShares, ALogonBegunAheadWaitsForNothingAndIsFinishedByWhoeverComes
         ASSERT_EQ(::connect(probed.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
         platform::HostVisit visit(loopback, {platform::SmbAnswer::Answers, server.port(), false, std::move(probed)});
         const Clock::time_point start = Clock::now();
-        visit.listSharesAhead(Clock::now());
+        visit.listSharesAhead(Clock::now(), false);
         EXPECT_LT(Clock::now() - start, 200ms) << carried << ": nothing waits for the late logon";
         ASSERT_TRUE(visit.sharesAheadUnderWay()) << carried;
         while (carried && visit.sharesAheadUnderWay()) {
@@ -143,7 +178,7 @@ TEST(HostVisitShares, ALogonBegunAheadWaitsForNothingAndIsFinishedByWhoeverComes
             ASSERT_GE(ready.fd, 0);
             if (sending) ready.events |= POLLOUT;
             ASSERT_GE(::poll(&ready, 1, 2000), 1) << "the server answers within its lateness";
-            visit.carrySharesAhead(Clock::now());
+            visit.carrySharesAhead(Clock::now(), false);
         }
         std::vector<SmbEntry> entries;
         ASSERT_EQ(visit.listShares(entries), 0) << carried;
@@ -218,7 +253,7 @@ TEST(HostVisitShares, AVisitAheadThatGoesWithItsListUnderWayLeavesNoConnection) 
     loopback.s_addr = htonl(INADDR_LOOPBACK);
     auto visit = std::make_unique<platform::HostVisit>(
         loopback, platform::SmbProbe{platform::SmbAnswer::Answers, server.port(), false});
-    visit->listSharesAhead(Clock::now() + 50ms);
+    visit->listSharesAhead(Clock::now() + 50ms, false);
     ASSERT_TRUE(visit->sharesAheadUnderWay());
     bool sending = false;
     EXPECT_GE(visit->sharesAheadSocket(sending), 0) << "a loop can carry it";

@@ -246,18 +246,33 @@ Record Server::record() const {
     return record_;
 }
 
+namespace {
+
+// Waits for `fd` to be readable; false when the test ends first.
+bool readable(int fd, int stop) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN);
+}
+
+} // namespace
+
 void Server::serve() {
+    while (readable(listener_, stopPipe_[0])) {
+        // A connection of its own: only the requests' counts go on across connections.
+        std::map<Command, int> counts = std::move(state_->counts);
+        if (state_->socket >= 0) ::close(state_->socket);
+        *state_ = State{};
+        state_->counts = std::move(counts);
+        state_->socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        serveConnection();
+    }
+}
+
+void Server::serveConnection() {
     State& s = *state_;
-    // Waits for `fd` to be readable; false when the test ends first.
-    const auto readable = [this](int fd) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN);
-    };
-    if (!readable(listener_)) return;
-    s.socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     Bytes in;
     for (;;) {
-        if (!readable(s.socket)) return;
+        if (!readable(s.socket, stopPipe_[0])) return;
         std::uint8_t chunk[65536];
         const ssize_t got = ::recv(s.socket, chunk, sizeof chunk, 0);
         if (got <= 0) {
@@ -380,7 +395,8 @@ void Server::serve() {
                     (request.command == Command::SessionSetup && reply.status == status::kMoreProcessingRequired))
                     s.preauth.add(std::span(out).subspan(starts.back()));
                 if (misdeed == Misdeed::Truncate || misdeed == Misdeed::Bloat || misdeed == Misdeed::BadSignature ||
-                    misdeed == Misdeed::Unsigned || misdeed == Misdeed::Trickle || misdeed == Misdeed::Stall)
+                    misdeed == Misdeed::Unsigned || misdeed == Misdeed::Trickle || misdeed == Misdeed::Stall ||
+                    misdeed == Misdeed::AnswerThenHangUp)
                     frameMisdeed = misdeed;
             }
             if (out.empty()) continue;
@@ -413,6 +429,10 @@ void Server::serve() {
                 whole.erase(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
             }
             if (!sendAll(s.socket, whole)) return;
+            if (frameMisdeed == Misdeed::AnswerThenHangUp) {
+                ::shutdown(s.socket, SHUT_RDWR);
+                return;
+            }
         }
     }
 }

@@ -47,6 +47,7 @@ enum class Misdeed {
                    // which the server then finds out when the client validates the negotiate
     NotSupported,  // the request fails with STATUS_NOT_SUPPORTED (signed, as the server's word)
     AccessDenied,  // the request fails with STATUS_ACCESS_DENIED
+    AnswerThenHangUp, // the reply, then the connection closed (an idle connection let go)
 };
 
 struct Options {
@@ -100,7 +101,10 @@ public:
     struct State;
 
 private:
+    // Takes connections one after the other until the test ends.
     void serve();
+    // One connection, until either end lets it go.
+    void serveConnection();
 
     Options options_;
     int listener_ = -1;
