@@ -10,8 +10,9 @@
 //
 // A file server is someone else's machine: the look-ahead keeps one connection to a
 // host, closed once its share list is in (but for a few kept idle for the scan's folder
-// reads), and a bounded number of hosts under way at once. It reaches only hosts close by: one that takes longer to accept a connection
-// than the scan gives an echo answer is left to the scan, which may pass it by.
+// reads), and a bounded number of hosts under way at once. It reaches only hosts close
+// by: one that takes longer to accept a connection than the scan gives an echo answer
+// is left to the scan, which may pass it by.
 #include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/lookup/NameLookups.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
