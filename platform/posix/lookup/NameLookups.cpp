@@ -41,9 +41,8 @@ std::vector<Ipv4Address> resolve(const char* name) {
 // Asks the local networks by NetBIOS and by multicast DNS at once; the first answer wins.
 class NameLookups::LocalQuery {
 public:
-    explicit LocalQuery(const std::string& name)
-        : netbios_(name, localBroadcastAddresses(NETBIOS_NAME_PORT), kLocalQueryWait),
-          mdns_(name, net::multicastInterfaces(), kLocalQueryWait) {}
+    LocalQuery(const std::string& name, const LocalNetworks& networks)
+        : netbios_(name, networks.broadcasts, kLocalQueryWait), mdns_(name, networks.interfaces, kLocalQueryWait) {}
 
     std::optional<Ipv4Address> answer() const { return netbios_.answer() ? netbios_.answer() : mdns_.answer(); }
     bool done(DiscoveryClock::time_point now) const {
@@ -83,7 +82,10 @@ void NameLookups::start(const std::string& name) {
     if (found.empty() && learned_)
         if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) found.push_back(*known);
     if (!found.empty()) return settle(name, lookup, std::move(found));
-    lookup.query = std::make_shared<LocalQuery>(name);
+    // The interfaces as they are when the walk's first local query goes: asking the
+    // system for every name would cost a walk of a large network more than its queries.
+    if (!networks_) networks_ = LocalNetworks{localBroadcastAddresses(NETBIOS_NAME_PORT), net::multicastInterfaces()};
+    lookup.query = std::make_shared<LocalQuery>(name, *networks_);
 }
 
 std::optional<std::vector<Ipv4Address>> NameLookups::found(const std::string& name) const {
@@ -121,7 +123,10 @@ std::size_t NameLookups::queriesUnderWay() const {
         std::count_if(lookups_.begin(), lookups_.end(), [](const auto& entry) { return entry.second.query != nullptr; }));
 }
 
-void NameLookups::forget() { lookups_.clear(); }
+void NameLookups::forget() {
+    lookups_.clear();
+    networks_.reset();
+}
 
 void NameLookups::watch(std::vector<net::PollEntry>& entries) {
     watched_.clear();

@@ -13,9 +13,12 @@
 // started ahead, in or under way, and a name that found nothing is not asked again in
 // the walk: a stale name costs one query's wait, not one per asker.
 #include "platform/HostLookup.h"
+#include "platform/discovery/Ipv4Subnet.h"
 #include "platform/discovery/LearnedAddresses.h"
 #include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/lookup/ResolvedNames.h"
+
+#include <netinet/in.h>
 
 #include <functional>
 #include <map>
@@ -48,7 +51,8 @@ public:
     std::optional<std::vector<Ipv4Address>> found(const std::string& name) const;
     // Local-network queries under way.
     std::size_t queriesUnderWay() const;
-    // A new walk: what was found goes, and the queries under way with it.
+    // A new walk: what was found goes, and the queries under way with it; the local
+    // networks are taken again with the next query.
     void forget();
 
     void watch(std::vector<net::PollEntry>& entries) override;
@@ -58,6 +62,12 @@ public:
 
 private:
     class LocalQuery;
+    // Where local queries go: the broadcast addresses (NetBIOS) and the interfaces
+    // (multicast DNS).
+    struct LocalNetworks {
+        std::vector<sockaddr_in> broadcasts;
+        std::vector<Ipv4Subnet> interfaces;
+    };
     struct Lookup {
         std::optional<std::vector<Ipv4Address>> found;
         std::shared_ptr<LocalQuery> query; // under way on the local networks
@@ -72,6 +82,8 @@ private:
     Credentialed credentialed_;
     std::shared_ptr<ResolvedNames> resolved_;
     std::map<std::string, Lookup> lookups_;
+    // Taken once a walk, with its first local query.
+    std::optional<LocalNetworks> networks_;
     // The queries of the loop's turn and how many entries each watched: a query begun or
     // dropped before its turn ends shifts none of the others' entries.
     std::vector<std::pair<std::shared_ptr<LocalQuery>, std::size_t>> watched_;

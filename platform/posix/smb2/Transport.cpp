@@ -120,11 +120,11 @@ Outcome<Bytes> Transport::receive(Deadline deadline, std::size_t limit) {
             in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inUsed_));
             inUsed_ = 0;
         }
-        if (chunk_.empty()) chunk_.resize(kReadChunk);
-        const ssize_t got = ::recv(socket_.get(), chunk_.data(), chunk_.size(), 0);
+        if (!chunk_) chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);
+        const ssize_t got = ::recv(socket_.get(), chunk_.get(), kReadChunk, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) return Failure::Refused;
-        in_.insert(in_.end(), chunk_.begin(), chunk_.begin() + got);
+        in_.insert(in_.end(), chunk_.get(), chunk_.get() + got);
         lastHeard_ = Clock::now();
     }
 }

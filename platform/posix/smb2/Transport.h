@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform::smb2 {
@@ -53,7 +54,9 @@ private:
     std::size_t outSent_ = 0;
     Bytes in_;
     std::size_t inUsed_ = 0; // bytes of in_ already handed out
-    Bytes chunk_;            // what one read takes in
+    // What one read takes in: left uninitialised, as recv writes what it reads, so a
+    // connection that reads little touches little of it.
+    std::unique_ptr<std::uint8_t[]> chunk_;
     int sendError_ = 0;
     Deadline lastHeard_ = Clock::now();
 };
