@@ -119,6 +119,9 @@ TEST(HostVisitShares, AConnectionKeptAfterTheListAheadServesTheFolders) {
             ASSERT_FALSE(visit.sharesAheadUnderWay());
             EXPECT_TRUE(visit.keepsConnection());
             EXPECT_EQ(server.record().requests.count(Command::Logoff), 0u) << "no goodbye while it is kept";
+            // The server lets go while the connection waits, not as the scan begins to use it.
+            for (int i = 0; letGo && i < 200 && server.record().serverHangUps == 0; ++i)
+                std::this_thread::sleep_for(10ms);
             std::vector<SmbEntry> entries;
             ASSERT_EQ(visit.listShares(entries), 0);
             EXPECT_EQ(entries.size(), 5u);

@@ -431,6 +431,8 @@ void Server::serveConnection() {
             if (!sendAll(s.socket, whole)) return;
             if (frameMisdeed == Misdeed::AnswerThenHangUp) {
                 ::shutdown(s.socket, SHUT_RDWR);
+                const std::lock_guard lock(mutex_);
+                ++record_.serverHangUps;
                 return;
             }
         }

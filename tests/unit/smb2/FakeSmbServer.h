@@ -84,6 +84,7 @@ struct Record {
     std::size_t mostTrees = 0;
     bool signedSession = false;
     bool hungUp = false; // the client closed the connection
+    int serverHangUps = 0; // connections the server closed on its own (AnswerThenHangUp)
     int validations = 0; // VALIDATE_NEGOTIATE_INFO requests answered
 };
 
