@@ -59,7 +59,9 @@ bool MdnsHostQuery::busy(DiscoveryClock::time_point now) const {
 }
 
 DiscoveryClock::time_point MdnsHostQuery::wakeUp() const {
-    return resent_ ? DiscoveryClock::time_point::max() : resend_;
+    // The deadline too, so that a lookup waiting on it ends then.
+    if (sockets_.empty() || answer_) return DiscoveryClock::time_point::max();
+    return resent_ ? deadline_ : resend_;
 }
 
 } // namespace platform

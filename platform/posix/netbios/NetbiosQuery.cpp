@@ -71,7 +71,10 @@ void NetbiosNameQuery::ready(std::span<const net::PollEntry> entries, DiscoveryC
 bool NetbiosNameQuery::busy(DiscoveryClock::time_point now) const { return socket_ && !answer_ && now < deadline_; }
 
 DiscoveryClock::time_point NetbiosNameQuery::wakeUp() const {
-    return resent_ ? DiscoveryClock::time_point::max() : resend_;
+    // The deadline too: whoever waits for the name learns that nobody has it then, not
+    // when something else next stirs the loop.
+    if (!socket_ || answer_) return DiscoveryClock::time_point::max();
+    return resent_ ? deadline_ : resend_;
 }
 
 std::optional<Ipv4Address> queryNetbiosName(std::string_view name, const std::vector<sockaddr_in>& targets,

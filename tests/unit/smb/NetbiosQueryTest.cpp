@@ -111,4 +111,18 @@ TEST(NetbiosQuery, AsksNothingForNamesThatAreNoNetbiosNames) {
     EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "a datagram was sent";
 }
 
+TEST(NetbiosQuery, AQueryNobodyAnswersEndsTheWaitForItAtItsDeadline) {
+    // The loop's only member, as the walk's name lookups are when the scan waits for a
+    // stale name: nothing else stirs the loop, so the query's own deadline must.
+    const UniqueFd silent = boundUdpSocket();
+    platform::PollLoop loop;
+    platform::NetbiosNameQuery query("gone", {addressOf(silent)}, 200ms);
+    const platform::PollLoop::Membership member = loop.join(query);
+    const auto windowEnd = platform::DiscoveryClock::now() + 5s;
+    loop.run({}, windowEnd, windowEnd, [&] { return !query.busy(platform::DiscoveryClock::now()); });
+    EXPECT_FALSE(query.busy(platform::DiscoveryClock::now()));
+    EXPECT_LT(platform::DiscoveryClock::now(), windowEnd) << "the loop slept past the query's deadline";
+    EXPECT_FALSE(query.answer());
+}
+
 } // namespace
