@@ -4,9 +4,6 @@
 #include "platform/posix/interfaces/BroadcastAddresses.h"
 #include "platform/posix/netbios/NetbiosQuery.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -17,24 +14,12 @@ namespace {
 
 // The NetBIOS and the mDNS query together take at most this.
 constexpr std::chrono::milliseconds kLocalQueryWait{1000};
-
-// The IPv4 addresses the system resolver gives, in its order, each once.
-std::vector<Ipv4Address> resolve(const char* name) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &list) != 0) return {};
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(list, &freeaddrinfo);
-    std::vector<Ipv4Address> out;
-    for (const addrinfo* a = list; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
-        Ipv4Address address;
-        std::memcpy(address.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, address.size());
-        if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
-    }
-    return out;
-}
+// The system resolver gets this long before the local networks are asked: a DNS server
+// that has not answered by then is taken as silent (glibc would wait out its own
+// timeouts, per search domain).
+constexpr std::chrono::milliseconds kResolverWait{2000};
+// How often a lookup looks whether the system resolver has answered.
+constexpr std::chrono::milliseconds kResolverPoll{10};
 
 } // namespace
 
@@ -57,9 +42,10 @@ private:
 };
 
 NameLookups::NameLookups(std::shared_ptr<PollLoop> loop, std::shared_ptr<const LearnedAddresses> learned,
-                         Credentialed credentialed, std::shared_ptr<ResolvedNames> resolved)
+                         Credentialed credentialed, std::shared_ptr<ResolvedNames> resolved, SystemResolver resolver)
     : loop_(std::move(loop)), learned_(std::move(learned)), credentialed_(std::move(credentialed)),
-      resolved_(std::move(resolved)), membership_(loop_->join(*this)) {}
+      resolved_(std::move(resolved)), resolver_(resolver ? std::move(resolver) : SystemResolver(askSystemResolver)),
+      membership_(loop_->join(*this)) {}
 
 NameLookups::~NameLookups() = default;
 
@@ -78,7 +64,16 @@ void NameLookups::start(const std::string& name) {
     if (lookups_.contains(name)) return;
     Lookup& lookup = lookups_[name];
     if (const std::optional<Ipv4Address> known = learnedFirst(name)) return settle(name, lookup, {*known});
-    std::vector<Ipv4Address> found = resolve(name.c_str());
+    lookup.resolving = resolver_(name);
+    lookup.resolverDeadline = DiscoveryClock::now() + kResolverWait;
+    afterResolver(name, lookup, DiscoveryClock::now());
+}
+
+void NameLookups::afterResolver(const std::string& name, Lookup& lookup, DiscoveryClock::time_point now) {
+    std::optional<std::vector<Ipv4Address>> answer = lookup.resolving->answer();
+    if (!answer && now < lookup.resolverDeadline) return;
+    lookup.resolving.reset();
+    std::vector<Ipv4Address> found = answer.value_or(std::vector<Ipv4Address>{});
     if (found.empty() && learned_)
         if (const std::optional<Ipv4Address> known = learned_->addressOf(name)) found.push_back(*known);
     if (!found.empty()) return settle(name, lookup, std::move(found));
@@ -107,8 +102,9 @@ std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
     } else {
         start(name);
         if (!found(name)) {
-            // A moment past the query's own wait, for the turn that tells it is over.
-            const DiscoveryClock::time_point end = DiscoveryClock::now() + kLocalQueryWait + kLocalQueryWait / 10;
+            // A moment past the lookup's own waits, for the turn that tells it is over.
+            const DiscoveryClock::time_point end =
+                DiscoveryClock::now() + kResolverWait + kLocalQueryWait + kLocalQueryWait / 10;
             loop_->run({}, end, end, [&] { return found(name).has_value(); });
         }
         addresses = found(name).value_or(std::vector<Ipv4Address>{});
@@ -119,8 +115,9 @@ std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
 }
 
 std::size_t NameLookups::queriesUnderWay() const {
-    return static_cast<std::size_t>(
-        std::count_if(lookups_.begin(), lookups_.end(), [](const auto& entry) { return entry.second.query != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(lookups_.begin(), lookups_.end(), [](const auto& entry) {
+        return entry.second.resolving || entry.second.query;
+    }));
 }
 
 void NameLookups::forget() {
@@ -153,24 +150,29 @@ void NameLookups::ready(std::span<const net::PollEntry> entries, DiscoveryClock:
         }
     }
     watched_.clear();
-    for (auto& [name, lookup] : lookups_)
+    for (auto& [name, lookup] : lookups_) {
+        if (lookup.resolving) afterResolver(name, lookup, now);
         if (lookup.query && lookup.query->done(now)) {
             const std::optional<Ipv4Address> answer = lookup.query->answer();
             settle(name, lookup, answer ? std::vector<Ipv4Address>{*answer} : std::vector<Ipv4Address>{});
         }
+    }
 }
 
 bool NameLookups::busy(DiscoveryClock::time_point) const { return queriesUnderWay() > 0; }
 
 DiscoveryClock::time_point NameLookups::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
-    for (const auto& [name, lookup] : lookups_)
+    for (const auto& [name, lookup] : lookups_) {
+        // glibc says nothing when its answer is in: it is asked every little while.
+        if (lookup.resolving) wake = std::min({wake, DiscoveryClock::now() + kResolverPoll, lookup.resolverDeadline});
         if (lookup.query)
             for (const PollClient* client : lookup.query->clients()) {
                 wake = std::min(wake, client->wakeUp());
                 // A query that is over by its deadline says so only when asked.
                 if (!client->busy(DiscoveryClock::now())) wake = DiscoveryClock::now();
             }
+    }
     return wake;
 }
 

@@ -2,8 +2,9 @@
 // The host names looked up in a walk of the network, and those under way. Lookups go
 // the way Windows goes for a computer name, with what discovery learned first: the
 // addresses that WS-Discovery and DNS-SD gave in the walk, then the system resolver
-// (hosts file, DNS), then a NetBIOS name query on the local networks and a multicast DNS
-// query for NAME.local sent together, the first answer winning. For a host that the
+// (hosts file, DNS; given a few seconds at most), then a NetBIOS name query on the local
+// networks and a multicast DNS query for NAME.local sent together, the first answer
+// winning. For a host that the
 // user's credentials are for, the system resolver comes first: an announcement (which
 // any device can send) never replaces its answer, so that a device announcing another
 // host's name does not collect that host's logon.
@@ -17,6 +18,7 @@
 #include "platform/discovery/LearnedAddresses.h"
 #include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/lookup/ResolvedNames.h"
+#include "platform/posix/lookup/SystemResolver.h"
 
 #include <netinet/in.h>
 
@@ -37,8 +39,10 @@ public:
 
     // `learned` may be null: then only the name services are asked. `credentialed`
     // empty: no host has credentials. Each name found goes to `resolved`, if any.
+    // `resolver` empty: glibc's.
     NameLookups(std::shared_ptr<PollLoop> loop, std::shared_ptr<const LearnedAddresses> learned = nullptr,
-                Credentialed credentialed = {}, std::shared_ptr<ResolvedNames> resolved = nullptr);
+                Credentialed credentialed = {}, std::shared_ptr<ResolvedNames> resolved = nullptr,
+                SystemResolver resolver = {});
     ~NameLookups() override;
     NameLookups(const NameLookups&) = delete;
     NameLookups& operator=(const NameLookups&) = delete;
@@ -49,7 +53,7 @@ public:
     void start(const std::string& name);
     // What a lookup begun found: nothing while it is under way or never begun.
     std::optional<std::vector<Ipv4Address>> found(const std::string& name) const;
-    // Local-network queries under way.
+    // Names under way, with the system resolver or on the local networks.
     std::size_t queriesUnderWay() const;
     // A new walk: what was found goes, and the queries under way with it; the local
     // networks are taken again with the next query.
@@ -70,17 +74,23 @@ private:
     };
     struct Lookup {
         std::optional<std::vector<Ipv4Address>> found;
+        // Under way with the system resolver, until the deadline.
+        std::unique_ptr<ResolverQuery> resolving;
+        DiscoveryClock::time_point resolverDeadline;
         std::shared_ptr<LocalQuery> query; // under way on the local networks
     };
 
     // What discovery learned of `name`, where it may serve.
     std::optional<Ipv4Address> learnedFirst(std::string_view name) const;
     void settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found);
+    // Goes on from the system resolver's answer, once it is in or overdue.
+    void afterResolver(const std::string& name, Lookup& lookup, DiscoveryClock::time_point now);
 
     std::shared_ptr<PollLoop> loop_;
     std::shared_ptr<const LearnedAddresses> learned_;
     Credentialed credentialed_;
     std::shared_ptr<ResolvedNames> resolved_;
+    SystemResolver resolver_;
     std::map<std::string, Lookup> lookups_;
     // Taken once a walk, with its first local query.
     std::optional<LocalNetworks> networks_;

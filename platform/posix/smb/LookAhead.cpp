@@ -13,7 +13,8 @@ using std::chrono::milliseconds;
 // Hosts under way at once (a lookup, a probe or a share list each, a socket or a few):
 // enough to keep a LAN's servers busy, few enough for the program's descriptors.
 constexpr std::size_t kUnderWayAtMost = 16;
-// Local-network name queries at once: each holds a socket per interface.
+// Names looked up at once: each holds a resolver's helper thread, or a socket per
+// interface for its local-network query.
 constexpr std::size_t kQueriesAtMost = 8;
 // Visits kept for the scan, their share lists in: a walk of a large network reads no
 // further ahead than this many hosts.

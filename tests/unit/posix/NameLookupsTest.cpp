@@ -1,0 +1,103 @@
+// The walk's name lookups with a system resolver that is quick for some names, slow for
+// one and silent for another: no name waits on another's resolver. Run in a network
+// namespace of its own, where the local-network queries that follow a resolver's failure
+// reach no one.
+#include "platform/posix/lookup/NameLookups.h"
+#include "tests/unit/posix/OwnNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using platform::DiscoveryClock;
+using platform::Ipv4Address;
+using namespace std::chrono_literals;
+
+// A resolver's answer for a name: in `after` from the question, or never (nullopt).
+struct Scripted {
+    std::optional<DiscoveryClock::duration> after;
+    std::vector<Ipv4Address> addresses;
+};
+
+class ScriptedQuery final : public platform::ResolverQuery {
+public:
+    ScriptedQuery(const Scripted& script, std::string& dropped, std::string name)
+        : script_(script), asked_(DiscoveryClock::now()), dropped_(dropped), name_(std::move(name)) {}
+    ~ScriptedQuery() override {
+        if (!answered_) dropped_ += name_ + " ";
+    }
+    std::optional<std::vector<Ipv4Address>> answer() override {
+        if (!script_.after || DiscoveryClock::now() < asked_ + *script_.after) return std::nullopt;
+        answered_ = true;
+        return script_.addresses;
+    }
+
+private:
+    Scripted script_;
+    DiscoveryClock::time_point asked_;
+    std::string& dropped_;
+    std::string name_;
+    bool answered_ = false;
+};
+
+std::string text(const std::vector<Ipv4Address>& addresses) {
+    if (addresses.empty()) return "-";
+    std::string out;
+    for (const std::uint8_t byte : addresses.front()) out += (out.empty() ? "" : ".") + std::to_string(byte);
+    return out;
+}
+
+TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
+    const OwnNetworkRun run = runInOwnNetwork({}, [] {
+        const std::map<std::string, Scripted> scripts = {
+            {"QUICK", {0ms, {{198, 18, 0, 1}}}},
+            {"SLOW", {300ms, {{198, 18, 0, 2}}}},
+            {"SILENT", {std::nullopt, {}}},
+            {"UNKNOWN", {0ms, {}}},
+        };
+        std::string dropped;
+        platform::NameLookups names(std::make_shared<platform::PollLoop>(), nullptr, {}, nullptr,
+                                    [&](const std::string& name) {
+                                        return std::make_unique<ScriptedQuery>(scripts.at(name), dropped, name);
+                                    });
+        for (const auto& [name, script] : scripts) names.start(name);
+        std::string out;
+        const auto pending = [&](const char* name) { return names.found(name) ? "" : std::string(name) + " pending, "; };
+        // The quick name is in at once, its lookup waits for no other.
+        out += "QUICK " + text(names.lookup("QUICK")) + ", " + pending("SLOW") + pending("SILENT");
+        out += "SLOW " + text(names.lookup("SLOW")) + ", " + pending("SILENT");
+        // A resolver that knows no such name hands over to the local networks at once, one
+        // that stays silent only at its bound; neither then finds anyone here.
+        out += "UNKNOWN " + text(names.lookup("UNKNOWN")) + ", ";
+        const auto start = DiscoveryClock::now();
+        out += "SILENT " + text(names.lookup("SILENT"));
+        const auto waited = DiscoveryClock::now() - start;
+        out += waited < 10s ? ", bounded" : ", unbounded";
+        out += ", dropped: " + dropped;
+        return out;
+    });
+    if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
+    EXPECT_EQ(run.text, "QUICK 198.18.0.1, SLOW pending, SILENT pending, SLOW 198.18.0.2, SILENT pending, UNKNOWN -, "
+                        "SILENT -, bounded, dropped: SILENT ");
+}
+
+// glibc's resolver on the hosts file (no packet leaves the machine for "localhost"), with
+// queries dropped before their answer is read beside it (the sanitizer build runs it too).
+TEST(NameLookups, TheSystemResolverAnswersFromTheHostsFileAndLetsQueriesGo) {
+    for (int i = 0; i < 20; ++i) platform::askSystemResolver("localhost");
+    const std::unique_ptr<platform::ResolverQuery> query = platform::askSystemResolver("localhost");
+    const auto end = DiscoveryClock::now() + 5s;
+    std::optional<std::vector<Ipv4Address>> answer;
+    while (!(answer = query->answer()) && DiscoveryClock::now() < end) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(text(*answer), "127.0.0.1");
+    EXPECT_EQ(query->answer(), answer) << "asked again, the same answer";
+}
+
+} // namespace
