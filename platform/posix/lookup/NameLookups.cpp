@@ -18,6 +18,10 @@ constexpr std::chrono::milliseconds kLocalQueryWait{1000};
 // that has not answered by then is taken as silent (glibc would wait out its own
 // timeouts, per search domain).
 constexpr std::chrono::milliseconds kResolverWait{2000};
+// For a host the user's credentials are for, the resolver's answer is waited for, slow
+// or not, up to glibc's own timeouts (5 s, twice, for the name and its search domain):
+// an address announced meanwhile must not take the logon.
+constexpr std::chrono::milliseconds kCredentialedResolverWait{30000};
 // How often a lookup looks whether the system resolver has answered.
 constexpr std::chrono::milliseconds kResolverPoll{10};
 
@@ -54,6 +58,10 @@ std::optional<Ipv4Address> NameLookups::learnedFirst(std::string_view name) cons
     return learned_->addressOf(name);
 }
 
+DiscoveryClock::duration NameLookups::resolverWait(std::string_view name) const {
+    return credentialed_ && credentialed_(name) ? kCredentialedResolverWait : kResolverWait;
+}
+
 void NameLookups::settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found) {
     if (resolved_ && !found.empty()) resolved_->note(name, found.front());
     lookup.found = std::move(found);
@@ -65,7 +73,7 @@ void NameLookups::start(const std::string& name) {
     Lookup& lookup = lookups_[name];
     if (const std::optional<Ipv4Address> known = learnedFirst(name)) return settle(name, lookup, {*known});
     lookup.resolving = resolver_(name);
-    lookup.resolverDeadline = DiscoveryClock::now() + kResolverWait;
+    lookup.resolverDeadline = DiscoveryClock::now() + resolverWait(name);
     afterResolver(name, lookup, DiscoveryClock::now());
 }
 
@@ -104,7 +112,7 @@ std::vector<Ipv4Address> NameLookups::lookup(const std::string& name) {
         if (!found(name)) {
             // A moment past the lookup's own waits, for the turn that tells it is over.
             const DiscoveryClock::time_point end =
-                DiscoveryClock::now() + kResolverWait + kLocalQueryWait + kLocalQueryWait / 10;
+                DiscoveryClock::now() + resolverWait(name) + kLocalQueryWait + kLocalQueryWait / 10;
             loop_->run({}, end, end, [&] { return found(name).has_value(); });
         }
         addresses = found(name).value_or(std::vector<Ipv4Address>{});

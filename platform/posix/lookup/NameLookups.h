@@ -2,12 +2,11 @@
 // The host names looked up in a walk of the network, and those under way. Lookups go
 // the way Windows goes for a computer name, with what discovery learned first: the
 // addresses that WS-Discovery and DNS-SD gave in the walk, then the system resolver
-// (hosts file, DNS; given a few seconds at most), then a NetBIOS name query on the local
-// networks and a multicast DNS query for NAME.local sent together, the first answer
-// winning. For a host that the
-// user's credentials are for, the system resolver comes first: an announcement (which
-// any device can send) never replaces its answer, so that a device announcing another
-// host's name does not collect that host's logon.
+// (hosts file, DNS; given 2 s), then a NetBIOS name query on the local networks and a
+// multicast DNS query for NAME.local sent together, the first answer winning. For a host
+// that the user's credentials are for, the system resolver comes first, and gets its
+// full timeouts: an announcement (which any device can send) never replaces its answer,
+// so that a device announcing another host's name does not collect that host's logon.
 //
 // The look-ahead starts the lookups of the names the scan will ask for, many at once on
 // the poll loop, whose member this is; the scan's lookup of a name takes up the one
@@ -82,6 +81,8 @@ private:
 
     // What discovery learned of `name`, where it may serve.
     std::optional<Ipv4Address> learnedFirst(std::string_view name) const;
+    // How long the system resolver is given for `name`.
+    DiscoveryClock::duration resolverWait(std::string_view name) const;
     void settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found);
     // Goes on from the system resolver's answer, once it is in or overdue.
     void afterResolver(const std::string& name, Lookup& lookup, DiscoveryClock::time_point now);

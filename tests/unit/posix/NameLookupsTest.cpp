@@ -87,6 +87,27 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
                         "SILENT -, bounded, dropped: SILENT ");
 }
 
+// A host with credentials whose DNS answer is slow, and a device announcing its name:
+// the resolver's answer is waited for past the usual bound and wins; a name without
+// credentials takes the announcement at once.
+TEST(NameLookups, ForAHostWithCredentialsASlowResolverStillWinsOverAnAnnouncement) {
+    const OwnNetworkRun run = runInOwnNetwork({}, [] {
+        const std::map<std::string, Scripted> scripts = {{"FILER", {2500ms, {{198, 18, 0, 5}}}}};
+        auto learned = std::make_shared<platform::LearnedAddresses>();
+        learned->learn("FILER", {198, 18, 0, 66});
+        learned->learn("PRINTER", {198, 18, 0, 77});
+        std::string dropped;
+        platform::NameLookups names(
+            std::make_shared<platform::PollLoop>(), learned, [](std::string_view name) { return name == "FILER"; },
+            nullptr, [&](const std::string& name) {
+                return std::make_unique<ScriptedQuery>(scripts.at(name), dropped, name);
+            });
+        return "FILER " + text(names.lookup("FILER")) + ", PRINTER " + text(names.lookup("PRINTER"));
+    });
+    if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
+    EXPECT_EQ(run.text, "FILER 198.18.0.5, PRINTER 198.18.0.77");
+}
+
 // glibc's resolver on the hosts file (no packet leaves the machine for "localhost"), with
 // queries dropped before their answer is read beside it (the sanitizer build runs it too).
 TEST(NameLookups, TheSystemResolverAnswersFromTheHostsFileAndLetsQueriesGo) {
