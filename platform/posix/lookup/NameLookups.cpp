@@ -4,6 +4,8 @@
 #include "platform/posix/interfaces/BroadcastAddresses.h"
 #include "platform/posix/netbios/NetbiosQuery.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -59,7 +61,11 @@ std::optional<Ipv4Address> NameLookups::learnedFirst(std::string_view name) cons
 }
 
 DiscoveryClock::duration NameLookups::resolverWait(std::string_view name) const {
-    return credentialed_ && credentialed_(name) ? kCredentialedResolverWait : kResolverWait;
+    if (credentialed_ && credentialed_(name)) return kCredentialedResolverWait;
+    // Once the DNS server has let a name run out its wait in this walk, the others get
+    // what the resolver knows at once (the hosts file), as Windows passes over a server
+    // that stopped answering: a walk of fifty hosts then does not wait fifty times.
+    return resolverSilent_ ? DiscoveryClock::duration::zero() : DiscoveryClock::duration(kResolverWait);
 }
 
 void NameLookups::settle(const std::string& name, Lookup& lookup, std::vector<Ipv4Address> found) {
@@ -72,14 +78,23 @@ void NameLookups::start(const std::string& name) {
     if (lookups_.contains(name)) return;
     Lookup& lookup = lookups_[name];
     if (const std::optional<Ipv4Address> known = learnedFirst(name)) return settle(name, lookup, {*known});
+    // A dotted address is its own answer; glibc would give it only after the names it
+    // works on ahead of it.
+    if (in_addr numeric{}; inet_pton(AF_INET, name.c_str(), &numeric) == 1) {
+        Ipv4Address address;
+        std::memcpy(address.data(), &numeric.s_addr, address.size());
+        return settle(name, lookup, {address});
+    }
     lookup.resolving = resolver_(name);
-    lookup.resolverDeadline = DiscoveryClock::now() + resolverWait(name);
+    lookup.resolverAsked = DiscoveryClock::now();
+    lookup.resolverDeadline = lookup.resolverAsked + resolverWait(name);
     afterResolver(name, lookup, DiscoveryClock::now());
 }
 
 void NameLookups::afterResolver(const std::string& name, Lookup& lookup, DiscoveryClock::time_point now) {
     std::optional<std::vector<Ipv4Address>> answer = lookup.resolving->answer();
     if (!answer && now < lookup.resolverDeadline) return;
+    if (!answer && lookup.resolverDeadline - lookup.resolverAsked >= kResolverWait) resolverSilent_ = true;
     lookup.resolving.reset();
     std::vector<Ipv4Address> found = answer.value_or(std::vector<Ipv4Address>{});
     if (found.empty() && learned_)
@@ -131,6 +146,7 @@ std::size_t NameLookups::queriesUnderWay() const {
 void NameLookups::forget() {
     lookups_.clear();
     networks_.reset();
+    resolverSilent_ = false;
 }
 
 void NameLookups::watch(std::vector<net::PollEntry>& entries) {

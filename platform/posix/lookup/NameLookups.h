@@ -55,7 +55,8 @@ public:
     // Names under way, with the system resolver or on the local networks.
     std::size_t queriesUnderWay() const;
     // A new walk: what was found goes, and the queries under way with it; the local
-    // networks are taken again with the next query.
+    // networks are taken again with the next query, and the resolver is given its wait
+    // again.
     void forget();
 
     void watch(std::vector<net::PollEntry>& entries) override;
@@ -75,6 +76,7 @@ private:
         std::optional<std::vector<Ipv4Address>> found;
         // Under way with the system resolver, until the deadline.
         std::unique_ptr<ResolverQuery> resolving;
+        DiscoveryClock::time_point resolverAsked;
         DiscoveryClock::time_point resolverDeadline;
         std::shared_ptr<LocalQuery> query; // under way on the local networks
     };
@@ -95,6 +97,8 @@ private:
     std::map<std::string, Lookup> lookups_;
     // Taken once a walk, with its first local query.
     std::optional<LocalNetworks> networks_;
+    // The system resolver let a name run out its wait in this walk.
+    bool resolverSilent_ = false;
     // The queries of the loop's turn and how many entries each watched: a query begun or
     // dropped before its turn ends shifts none of the others' entries.
     std::vector<std::pair<std::shared_ptr<LocalQuery>, std::size_t>> watched_;

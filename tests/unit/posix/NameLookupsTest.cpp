@@ -60,13 +60,14 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
             {"SLOW", {300ms, {{198, 18, 0, 2}}}},
             {"SILENT", {std::nullopt, {}}},
             {"UNKNOWN", {0ms, {}}},
+            {"LATER", {100ms, {{198, 18, 0, 3}}}},
         };
         std::string dropped;
         platform::NameLookups names(std::make_shared<platform::PollLoop>(), nullptr, {}, nullptr,
                                     [&](const std::string& name) {
                                         return std::make_unique<ScriptedQuery>(scripts.at(name), dropped, name);
                                     });
-        for (const auto& [name, script] : scripts) names.start(name);
+        for (const char* name : {"QUICK", "SLOW", "SILENT", "UNKNOWN"}) names.start(name);
         std::string out;
         const auto pending = [&](const char* name) { return names.found(name) ? "" : std::string(name) + " pending, "; };
         // The quick name is in at once, its lookup waits for no other.
@@ -79,12 +80,18 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
         out += "SILENT " + text(names.lookup("SILENT"));
         const auto waited = DiscoveryClock::now() - start;
         out += waited < 10s ? ", bounded" : ", unbounded";
+        // The DNS server has shown itself silent: a later name gets no more than what the
+        // resolver knows at once. A dotted address is its own answer.
+        const auto later = DiscoveryClock::now();
+        out += ", LATER " + text(names.lookup("LATER"));
+        out += DiscoveryClock::now() - later < 1500ms ? " at once" : " after the resolver's wait";
+        out += ", 198.18.0.9 " + text(names.lookup("198.18.0.9"));
         out += ", dropped: " + dropped;
         return out;
     });
     if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
     EXPECT_EQ(run.text, "QUICK 198.18.0.1, SLOW pending, SILENT pending, SLOW 198.18.0.2, SILENT pending, UNKNOWN -, "
-                        "SILENT -, bounded, dropped: SILENT ");
+                        "SILENT -, bounded, LATER - at once, 198.18.0.9 198.18.0.9, dropped: SILENT LATER ");
 }
 
 // A host with credentials whose DNS answer is slow, and a device announcing its name:
