@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kResolverWait{2000};
 // or not, up to glibc's own timeouts (5 s, twice, for the name and its search domain):
 // an address announced meanwhile must not take the logon.
 constexpr std::chrono::milliseconds kCredentialedResolverWait{30000};
-// How often a lookup looks whether the system resolver has answered.
+// How often a lookup looks whether the system resolver has answered (and whether its
+// wait is over).
 constexpr std::chrono::milliseconds kResolverPoll{10};
 
 } // namespace
@@ -87,14 +88,15 @@ void NameLookups::start(const std::string& name) {
     }
     lookup.resolving = resolver_(name);
     lookup.resolverAsked = DiscoveryClock::now();
-    lookup.resolverDeadline = lookup.resolverAsked + resolverWait(name);
     afterResolver(name, lookup, DiscoveryClock::now());
 }
 
 void NameLookups::afterResolver(const std::string& name, Lookup& lookup, DiscoveryClock::time_point now) {
     std::optional<std::vector<Ipv4Address>> answer = lookup.resolving->answer();
-    if (!answer && now < lookup.resolverDeadline) return;
-    if (!answer && lookup.resolverDeadline - lookup.resolverAsked >= kResolverWait) resolverSilent_ = true;
+    // The wait is taken anew at each turn: once one name has shown the DNS server silent,
+    // the others still with it give up too, rather than each at its own time.
+    if (!answer && now < lookup.resolverAsked + resolverWait(name)) return;
+    if (!answer) resolverSilent_ = true;
     lookup.resolving.reset();
     std::vector<Ipv4Address> found = answer.value_or(std::vector<Ipv4Address>{});
     if (found.empty() && learned_)
@@ -189,7 +191,7 @@ DiscoveryClock::time_point NameLookups::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
     for (const auto& [name, lookup] : lookups_) {
         // glibc says nothing when its answer is in: it is asked every little while.
-        if (lookup.resolving) wake = std::min({wake, DiscoveryClock::now() + kResolverPoll, lookup.resolverDeadline});
+        if (lookup.resolving) wake = std::min(wake, DiscoveryClock::now() + kResolverPoll);
         if (lookup.query)
             for (const PollClient* client : lookup.query->clients()) {
                 wake = std::min(wake, client->wakeUp());

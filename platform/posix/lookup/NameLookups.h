@@ -74,10 +74,9 @@ private:
     };
     struct Lookup {
         std::optional<std::vector<Ipv4Address>> found;
-        // Under way with the system resolver, until the deadline.
+        // Under way with the system resolver, for resolverWait() from when it was asked.
         std::unique_ptr<ResolverQuery> resolving;
         DiscoveryClock::time_point resolverAsked;
-        DiscoveryClock::time_point resolverDeadline;
         std::shared_ptr<LocalQuery> query; // under way on the local networks
     };
 

@@ -61,9 +61,11 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
             {"SILENT", {std::nullopt, {}}},
             {"UNKNOWN", {0ms, {}}},
             {"LATER", {100ms, {{198, 18, 0, 3}}}},
+            {"PENDING", {std::nullopt, {}}},
         };
         std::string dropped;
-        platform::NameLookups names(std::make_shared<platform::PollLoop>(), nullptr, {}, nullptr,
+        const auto loop = std::make_shared<platform::PollLoop>();
+        platform::NameLookups names(loop, nullptr, {}, nullptr,
                                     [&](const std::string& name) {
                                         return std::make_unique<ScriptedQuery>(scripts.at(name), dropped, name);
                                     });
@@ -73,6 +75,8 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
         // The quick name is in at once, its lookup waits for no other.
         out += "QUICK " + text(names.lookup("QUICK")) + ", " + pending("SLOW") + pending("SILENT");
         out += "SLOW " + text(names.lookup("SLOW")) + ", " + pending("SILENT");
+        // Asked later than SILENT, its own wait would end later too.
+        names.start("PENDING");
         // A resolver that knows no such name hands over to the local networks at once, one
         // that stays silent only at its bound; neither then finds anyone here.
         out += "UNKNOWN " + text(names.lookup("UNKNOWN")) + ", ";
@@ -80,6 +84,11 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
         out += "SILENT " + text(names.lookup("SILENT"));
         const auto waited = DiscoveryClock::now() - start;
         out += waited < 10s ? ", bounded" : ", unbounded";
+        // Once SILENT has shown the DNS server silent, a name still waiting for it gives
+        // up at the loop's next turns, not at its own time.
+        const auto turns = DiscoveryClock::now() + 200ms;
+        loop->run({}, turns, turns, [&] { return names.found("PENDING").has_value(); });
+        out += names.found("PENDING") ? ", PENDING " + text(*names.found("PENDING")) + " with it" : ", PENDING waits on";
         // The DNS server has shown itself silent: a later name gets no more than what the
         // resolver knows at once. A dotted address is its own answer.
         const auto later = DiscoveryClock::now();
@@ -91,7 +100,8 @@ TEST(NameLookups, ANameTheResolverIsSlowOrSilentOnHoldsUpNoOther) {
     });
     if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
     EXPECT_EQ(run.text, "QUICK 198.18.0.1, SLOW pending, SILENT pending, SLOW 198.18.0.2, SILENT pending, UNKNOWN -, "
-                        "SILENT -, bounded, LATER - at once, 198.18.0.9 198.18.0.9, dropped: SILENT LATER ");
+                        "SILENT -, bounded, PENDING - with it, LATER - at once, 198.18.0.9 198.18.0.9, "
+                        "dropped: SILENT PENDING LATER ");
 }
 
 // A host with credentials whose DNS answer is slow, and a device announcing its name:
