@@ -20,9 +20,6 @@ public:
     explicit IcmpEchoSocket(UniqueFd raw, std::shared_ptr<PollLoop> loop = nullptr)
         : raw_(std::move(raw)), loop_(std::move(loop)) {}
 
-    // A datagram socket delivers no IP header and reports unreachable and
-    // time-exceeded answers through its error queue; the counts it returns are made
-    // to read as a raw socket's would, IP headers included.
     int exchange(const EchoRequest& request) override;
 
 private:

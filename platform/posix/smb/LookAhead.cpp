@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -23,11 +24,12 @@ constexpr std::size_t kKeptAtMost = 64;
 // search then makes no new connection and logon at the host's turn): a few, for the
 // servers' sake and the program's descriptors.
 constexpr std::size_t kConnectedAtMost = 8;
-// The scan passes by a host whose echo answer takes longer than a tenth of a second; a
-// host whose connect takes longer gets no connection from the look-ahead either. Once
-// connected, a host gets the scan's own waits: a server that is slow, not gone, is
-// waited for here rather than at its turn.
-constexpr ProbeWaits kAheadWaits{milliseconds(1500), milliseconds(3000), milliseconds(100)};
+// The scan passes by a host whose echo answer takes longer than a tenth of a second;
+// so does the look-ahead, and where it cannot send an echo request it passes by a host
+// whose connect takes longer. Once connected, a host gets the scan's own waits: a server
+// that is slow, not gone, is waited for here rather than at its turn.
+constexpr milliseconds kEchoWait(100);
+constexpr ProbeWaits kAheadWaits{milliseconds(1500), milliseconds(3000), kEchoWait};
 
 // Computer names are told apart without regard to case.
 std::string upperCase(std::string name) {
@@ -53,14 +55,14 @@ void LookAhead::begin() {
 void LookAhead::add(const std::string& name) {
     if (!namesGiven_.insert(upperCase(name)).second) return;
     const auto firstAnnounced = std::find_if(hosts_.begin(), hosts_.end(), [](const Host& host) { return host.announced; });
-    hosts_.insert(firstAnnounced, {name, std::nullopt, false, Stage::Waiting, nullptr, false});
+    hosts_.insert(firstAnnounced, {name, std::nullopt, false, Stage::Waiting, nullptr, nullptr, false});
     advance(DiscoveryClock::now());
 }
 
 void LookAhead::add(in_addr address, const std::string& name) {
     // A host the browse list gave by this name is on its way already.
     if (namesGiven_.contains(upperCase(name)) || !addressesGiven_.insert(address.s_addr).second) return;
-    hosts_.push_back({name, address, true, Stage::Waiting, nullptr, false});
+    hosts_.push_back({name, address, true, Stage::Waiting, nullptr, nullptr, false});
     advance(DiscoveryClock::now());
 }
 
@@ -86,7 +88,7 @@ bool LookAhead::keepsRoom() const { return session_->connectedAhead() < kConnect
 
 std::size_t LookAhead::underWay() const {
     return static_cast<std::size_t>(std::count_if(hosts_.begin(), hosts_.end(), [](const Host& host) {
-        return host.stage == Stage::Resolving || host.stage == Stage::Probing || host.stage == Stage::Listing;
+        return host.stage != Stage::Waiting && host.stage != Stage::Done;
     }));
 }
 
@@ -106,6 +108,46 @@ void LookAhead::resolved(Host& host) {
     }
     host.address = address;
     host.stage = Stage::Waiting;
+}
+
+void LookAhead::startEcho(Host& host, DiscoveryClock::time_point now) {
+    try {
+        std::optional<IcmpChannel> channel = openIcmpDatagramChannel();
+        if (!channel) {
+            host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
+            host.stage = Stage::Probing;
+            return;
+        }
+        // The kernel gives each datagram socket an identifier of its own, so the
+        // sequence number need not differ from the scan's.
+        host.echo = std::make_unique<EchoExchange>(std::move(*channel), *host.address, 1, now + kEchoWait);
+        host.stage = Stage::Echoing;
+    } catch (const std::runtime_error&) {
+        // The scan's own echo request will meet the same failure and say so.
+        host.stage = Stage::Done;
+    }
+}
+
+void LookAhead::hearEcho(Host& host, const net::PollEntry& entry) {
+    if (!entry.readable && !entry.failed) return;
+    try {
+        host.echo->heard(entry.failed);
+    } catch (const std::runtime_error&) {
+        host.echo.reset();
+        host.stage = Stage::Done;
+    }
+}
+
+void LookAhead::echoed(Host& host, DiscoveryClock::time_point now) {
+    const bool answered = host.echo->answer().has_value();
+    if (!answered && now < host.echo->deadline()) return;
+    host.echo.reset();
+    host.stage = Stage::Done;
+    // A host silent to the echo is the scan's to pass by, or to probe itself should its
+    // own echo request find it.
+    if (!answered || session_->visiting(*host.address)) return;
+    host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
+    host.stage = Stage::Probing;
 }
 
 void LookAhead::probed(Host& host) {
@@ -137,6 +179,7 @@ void LookAhead::advance(DiscoveryClock::time_point now) {
     for (Host& host : hosts_) {
         switch (host.stage) {
         case Stage::Resolving: resolved(host); break;
+        case Stage::Echoing: echoed(host, now); break;
         case Stage::Probing:
             if (host.probe->done()) probed(host);
             break;
@@ -169,9 +212,8 @@ void LookAhead::advance(DiscoveryClock::time_point now) {
             host.stage = Stage::Done;
             continue;
         }
-        host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
-        host.stage = Stage::Probing;
-        ++running;
+        startEcho(host, now);
+        if (host.stage != Stage::Done) ++running;
     }
     // Hosts done and behind every host under way are of no more use.
     while (!hosts_.empty() && hosts_.front().stage == Stage::Done) hosts_.pop_front();
@@ -181,6 +223,7 @@ void LookAhead::watch(std::vector<net::PollEntry>& entries) {
     watched_.clear();
     for (Host& host : hosts_) {
         const std::size_t before = entries.size();
+        if (host.stage == Stage::Echoing) entries.push_back({host.echo->socket(), true, false, false, false, false});
         if (host.stage == Stage::Probing) host.probe->watch(entries);
         if (const std::shared_ptr<HostVisit> visit = listing(host)) {
             bool sending = false;
@@ -197,6 +240,7 @@ void LookAhead::ready(std::span<const net::PollEntry> entries, DiscoveryClock::t
     for (const auto& [host, count] : watched_) {
         const std::span<const net::PollEntry> mine = entries.first(std::min(count, entries.size()));
         entries = entries.subspan(mine.size());
+        if (host->stage == Stage::Echoing && !mine.empty()) hearEcho(*host, mine.front());
         if (host->stage == Stage::Probing) host->probe->ready(mine, now);
         if (host->stage == Stage::Listing)
             host->heard = std::any_of(mine.begin(), mine.end(), [](const net::PollEntry& e) { return e.readable || e.writable; });
@@ -213,6 +257,7 @@ DiscoveryClock::time_point LookAhead::wakeUp() const {
     DiscoveryClock::time_point wake = DiscoveryClock::time_point::max();
     for (const Host& host : hosts_) {
         // A lookup is told over in the name lookups' turn, which comes before this one.
+        if (host.stage == Stage::Echoing) wake = std::min(wake, host.echo->deadline());
         if (host.stage == Stage::Probing) wake = std::min(wake, host.probe->wakeUp());
     }
     return wake;

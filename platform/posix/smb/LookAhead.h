@@ -10,10 +10,13 @@
 //
 // A file server is someone else's machine: the look-ahead keeps one connection to a
 // host, closed once its share list is in (but for a few kept idle for the scan's folder
-// reads), and a bounded number of hosts under way at once. It reaches only hosts close
-// by: one that takes longer to accept a connection than the scan gives an echo answer
-// is left to the scan, which may pass it by.
+// reads), and a bounded number of hosts under way at once. It connects only to hosts
+// the scan will list: like the scan, it first sends an echo request and leaves a host
+// that gives no answer within the scan's wait to the scan, which passes it by (where the
+// system allows no ICMP datagram socket, a connect that takes longer than that wait
+// stands in for the missing answer).
 #include "platform/discovery/transport/PollLoop.h"
+#include "platform/posix/icmp/EchoExchange.h"
 #include "platform/posix/lookup/NameLookups.h"
 #include "platform/posix/smb/SmbAnswerProbe.h"
 #include "platform/posix/smb/SmbSession.h"
@@ -56,13 +59,14 @@ public:
     DiscoveryClock::time_point wakeUp() const override;
 
 private:
-    enum class Stage { Waiting, Resolving, Probing, Listing, Done };
+    enum class Stage { Waiting, Resolving, Echoing, Probing, Listing, Done };
     struct Host {
         std::string name;
         std::optional<in_addr> address;
         // Given by discovery with its address, not by the browse list.
         bool announced = false;
         Stage stage = Stage::Waiting;
+        std::unique_ptr<EchoExchange> echo;
         std::unique_ptr<SmbServerProbe> probe;
         // Its share list's connection had something in this turn of the loop.
         bool heard = false;
@@ -72,6 +76,11 @@ private:
     // room.
     void advance(DiscoveryClock::time_point now);
     void resolved(Host& host);
+    // Sends the host an echo request, or probes it at once where no ICMP datagram socket
+    // may be made.
+    void startEcho(Host& host, DiscoveryClock::time_point now);
+    void hearEcho(Host& host, const net::PollEntry& entry);
+    void echoed(Host& host, DiscoveryClock::time_point now);
     void probed(Host& host);
     // The visit whose share list the look-ahead carries, while the scan has not taken it.
     std::shared_ptr<HostVisit> listing(const Host& host) const;
