@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -18,15 +19,19 @@ inline std::map<std::string, int> establishedPeers(std::uint16_t port, bool loca
     std::ifstream in("/proc/net/tcp");
     std::string line;
     std::getline(in, line);
-    std::map<std::string, int> peers;
+    // The kernel lists the table in parts while it changes, so a connection may come
+    // twice: each is counted once, by its pair of ends.
+    std::map<std::string, std::set<std::string>> ends;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string slot, localAddress, remoteAddress, state;
         fields >> slot >> localAddress >> remoteAddress >> state;
         const std::string& address = local ? localAddress : remoteAddress;
         if (state == "01" && std::stoul(address.substr(address.find(':') + 1), nullptr, 16) == port)
-            ++peers[remoteAddress.substr(0, remoteAddress.find(':'))];
+            ends[remoteAddress.substr(0, remoteAddress.find(':'))].insert(localAddress + " " + remoteAddress);
     }
+    std::map<std::string, int> peers;
+    for (const auto& [peer, pairs] : ends) peers[peer] = static_cast<int>(pairs.size());
     return peers;
 }
 
