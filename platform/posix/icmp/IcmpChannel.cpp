@@ -26,6 +26,20 @@ UniqueFd reuse(const UniqueFd& kept) {
     return raw;
 }
 
+std::optional<IcmpChannel> openDatagramChannel() {
+    UniqueFd datagram(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+    if (!datagram) return std::nullopt;
+    const int on = 1;
+    if (::setsockopt(datagram.get(), SOL_IP, IP_RECVERR, &on, sizeof on) != 0) throwSocketError(errno);
+    return IcmpChannel{std::move(datagram), true};
+}
+
+std::optional<IcmpChannel> openRawChannel() {
+    UniqueFd raw(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+    if (!raw) return std::nullopt;
+    return IcmpChannel{std::move(raw), false};
+}
+
 } // namespace
 
 void throwSocketError(int error) {
@@ -38,18 +52,15 @@ void clearPendingError(int fd) {
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) throwSocketError(errno);
 }
 
-std::optional<IcmpChannel> openIcmpDatagramChannel() {
-    UniqueFd datagram(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
-    if (!datagram) return std::nullopt;
-    const int on = 1;
-    if (::setsockopt(datagram.get(), SOL_IP, IP_RECVERR, &on, sizeof on) != 0) throwSocketError(errno);
-    return IcmpChannel{std::move(datagram), true};
+std::optional<IcmpChannel> openOwnIcmpChannel() {
+    if (std::optional<IcmpChannel> datagram = openDatagramChannel()) return datagram;
+    return openRawChannel();
 }
 
 IcmpChannel openIcmpChannel(const UniqueFd& kept) {
-    if (std::optional<IcmpChannel> datagram = openIcmpDatagramChannel()) return std::move(*datagram);
+    if (std::optional<IcmpChannel> datagram = openDatagramChannel()) return std::move(*datagram);
     if (kept) return IcmpChannel{reuse(kept), false};
-    if (UniqueFd raw(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP)); raw) return IcmpChannel{std::move(raw), false};
+    if (std::optional<IcmpChannel> raw = openRawChannel()) return std::move(*raw);
     throw std::runtime_error("Cannot allocate socket.");
 }
 

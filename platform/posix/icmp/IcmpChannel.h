@@ -21,9 +21,12 @@ struct IcmpChannel {
 // allocate socket." when there is none of them.
 IcmpChannel openIcmpChannel(const UniqueFd& kept);
 
-// A datagram socket alone, for exchanges that run side by side with others: a raw
-// socket would read their answers too. Nothing where none may be made.
-std::optional<IcmpChannel> openIcmpDatagramChannel();
+// A socket no other exchange reads from, for exchanges that run side by side: a
+// datagram socket, else a new raw socket where the process may open one (root). Nothing
+// where neither may be made, as for a program that kept only the raw socket of its
+// start-up. A raw socket reads every ICMP datagram the host gets, so exchanges side by
+// side on raw sockets need sequence numbers of their own.
+std::optional<IcmpChannel> openOwnIcmpChannel();
 
 // A socket can be marked with a pending error that a read would return; this clears
 // the mark.

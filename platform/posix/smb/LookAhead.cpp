@@ -112,15 +112,16 @@ void LookAhead::resolved(Host& host) {
 
 void LookAhead::startEcho(Host& host, DiscoveryClock::time_point now) {
     try {
-        std::optional<IcmpChannel> channel = openIcmpDatagramChannel();
+        std::optional<IcmpChannel> channel = openOwnIcmpChannel();
         if (!channel) {
             host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
             host.stage = Stage::Probing;
             return;
         }
-        // The kernel gives each datagram socket an identifier of its own, so the
-        // sequence number need not differ from the scan's.
-        host.echo = std::make_unique<EchoExchange>(std::move(*channel), *host.address, 1, now + kEchoWait);
+        // Raw sockets read each other's answers: the look-ahead's requests are numbered
+        // apart from each other's and from the scan's, which count up from 1.
+        const auto sequence = static_cast<std::uint16_t>(0x8000U | (nextSequence_++ & 0x7FFFU));
+        host.echo = std::make_unique<EchoExchange>(std::move(*channel), *host.address, sequence, now + kEchoWait);
         host.stage = Stage::Echoing;
     } catch (const std::runtime_error&) {
         // The scan's own echo request will meet the same failure and say so.

@@ -12,9 +12,9 @@
 // host, closed once its share list is in (but for a few kept idle for the scan's folder
 // reads), and a bounded number of hosts under way at once. It connects only to hosts
 // the scan will list: like the scan, it first sends an echo request and leaves a host
-// that gives no answer within the scan's wait to the scan, which passes it by (where the
-// system allows no ICMP datagram socket, a connect that takes longer than that wait
-// stands in for the missing answer).
+// that gives no answer within the scan's wait to the scan, which passes it by. Where the
+// program can make no ICMP socket of its own for it (no datagram sockets allowed, not
+// root), a connect that takes longer than that wait stands in for the missing answer.
 #include "platform/discovery/transport/PollLoop.h"
 #include "platform/posix/icmp/EchoExchange.h"
 #include "platform/posix/lookup/NameLookups.h"
@@ -76,8 +76,8 @@ private:
     // room.
     void advance(DiscoveryClock::time_point now);
     void resolved(Host& host);
-    // Sends the host an echo request, or probes it at once where no ICMP datagram socket
-    // may be made.
+    // Sends the host an echo request, or probes it at once where no ICMP socket of the
+    // look-ahead's own may be made.
     void startEcho(Host& host, DiscoveryClock::time_point now);
     void hearEcho(Host& host, const net::PollEntry& entry);
     void echoed(Host& host, DiscoveryClock::time_point now);
@@ -98,6 +98,8 @@ private:
     // The hosts of the loop's turn and how many entries each watched.
     std::vector<std::pair<Host*, std::size_t>> watched_;
     bool advancing_ = false;
+    // Counts the look-ahead's echo requests, for their sequence numbers.
+    std::uint16_t nextSequence_ = 0;
     PollLoop::Membership membership_;
 };
 

@@ -16,18 +16,21 @@ using platform::EchoExchange;
 
 namespace {
 
-// Echo exchanges with 127.0.0.1 made all at once, each with the same sequence number,
-// then waited for together on one poll until `wait` is over: each one's answer (its
-// byte count) or "-" for none, as text.
+// Echo exchanges with 127.0.0.1 made all at once, each on a socket of its own with a
+// sequence number of its own, then waited for together on one poll until `wait` is
+// over: the kind of socket, and each one's answer (its byte count) or "-" for none.
 std::string exchangesAtOnce(int count, std::chrono::milliseconds wait) {
     const auto deadline = EchoExchange::Clock::now() + wait;
     in_addr loopback{};
     ::inet_pton(AF_INET, "127.0.0.1", &loopback);
     std::vector<std::unique_ptr<EchoExchange>> echoes;
+    std::string kind;
     for (int i = 0; i < count; ++i) {
-        std::optional<platform::IcmpChannel> channel = platform::openIcmpDatagramChannel();
-        if (!channel) return "no datagram socket";
-        echoes.push_back(std::make_unique<EchoExchange>(std::move(*channel), loopback, 7, deadline));
+        std::optional<platform::IcmpChannel> channel = platform::openOwnIcmpChannel();
+        if (!channel) return "no socket of its own";
+        kind = channel->datagram ? "datagram:" : "raw:";
+        echoes.push_back(
+            std::make_unique<EchoExchange>(std::move(*channel), loopback, static_cast<std::uint16_t>(7 + i), deadline));
     }
     for (;;) {
         std::vector<pollfd> waiting;
@@ -40,33 +43,31 @@ std::string exchangesAtOnce(int count, std::chrono::milliseconds wait) {
             for (const auto& echo : echoes)
                 if (echo->socket() == ready.fd && ready.revents != 0) echo->heard((ready.revents & POLLERR) != 0);
     }
-    std::string results;
-    for (const auto& echo : echoes)
-        results += (results.empty() ? "" : " ") + (echo->answer() ? std::to_string(*echo->answer()) : std::string("-"));
+    std::string results = kind;
+    for (const auto& echo : echoes) results += " " + (echo->answer() ? std::to_string(*echo->answer()) : std::string("-"));
     return results;
 }
 
 } // namespace
 
-// On datagram sockets the kernel tells the exchanges apart by their sockets' own
-// identifiers, so each gets the answer to its own request and no other's.
+// A datagram socket where the ping groups allow one: the kernel tells the exchanges
+// apart by their sockets' own identifiers. Else a raw socket for root, which reads every
+// ICMP datagram: on loopback each exchange reads its own request, as good an answer as a
+// reply. Else none: the caller goes without.
 TEST(EchoExchange, ExchangesUnderWayTogetherEachGetTheirOwnAnswerOrNoneByTheDeadline) {
     struct Case {
-        bool ignoreEcho;
+        OwnNetworkSettings settings;
         const char* expected;
     };
-    for (const Case& c : {Case{false, "72 72 72 72 72"}, Case{true, "- - - - -"}}) {
-        const OwnNetworkRun run = runInOwnNetwork(
-            {.pingGroupRange = "0 2147483647", .ignoreEcho = c.ignoreEcho, .asNobody = true},
-            [] { return exchangesAtOnce(5, std::chrono::milliseconds(300)); });
+    const Case cases[] = {
+        {{.pingGroupRange = "0 2147483647", .asNobody = true}, "datagram: 72 72 72 72 72"},
+        {{.pingGroupRange = "0 2147483647", .ignoreEcho = true, .asNobody = true}, "datagram: - - - - -"},
+        {{.pingGroupRange = "1 0"}, "raw: 72 72 72 72 72"},
+        {{.pingGroupRange = "1 0", .asNobody = true}, "no socket of its own"},
+    };
+    for (const Case& c : cases) {
+        const OwnNetworkRun run = runInOwnNetwork(c.settings, [] { return exchangesAtOnce(5, std::chrono::milliseconds(300)); });
         if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
-        EXPECT_EQ(run.text, c.expected) << (c.ignoreEcho ? "echo ignored" : "echo answered");
+        EXPECT_EQ(run.text, c.expected);
     }
-}
-
-TEST(EchoExchange, NoDatagramSocketWhereThePingGroupsAllowNone) {
-    const OwnNetworkRun run = runInOwnNetwork({.pingGroupRange = "1 0", .asNobody = true},
-                                              [] { return exchangesAtOnce(1, std::chrono::milliseconds(100)); });
-    if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
-    EXPECT_EQ(run.text, "no datagram socket");
 }
