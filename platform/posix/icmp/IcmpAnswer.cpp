@@ -10,10 +10,10 @@ constexpr std::size_t kMinIpHeaderSize = 20;
 constexpr std::uint8_t kIcmpProtocol = 1;
 
 enum IcmpType : std::uint8_t {
-    EchoReply = 0,
-    DestinationUnreachable = 3,
-    EchoRequest = 8,
-    TimeExceeded = 11,
+    kEchoReply = 0,
+    kDestinationUnreachable = 3,
+    kEchoRequest = 8,
+    kTimeExceeded = 11,
 };
 
 // The header length that an IPv4 header states, in bytes.
@@ -43,11 +43,11 @@ IcmpAnswer classifyIcmpDatagram(std::span<const std::uint8_t> datagram, bool wit
     if (datagram.size() < headerLength + kIcmpHeaderSize) throw std::runtime_error("Not enough bytes received");
     const auto icmp = datagram.subspan(headerLength);
     switch (icmp[0]) {
-    case EchoReply:
-    case EchoRequest:
+    case kEchoReply:
+    case kEchoRequest:
         return carriesSequence(icmp, sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
-    case DestinationUnreachable:
-    case TimeExceeded:
+    case kDestinationUnreachable:
+    case kTimeExceeded:
         return quotesIcmpSequence(icmp.subspan(kIcmpHeaderSize), sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
     default:
         // A raw socket sees every ICMP datagram the host receives: a redirect, a
@@ -59,7 +59,7 @@ IcmpAnswer classifyIcmpDatagram(std::span<const std::uint8_t> datagram, bool wit
 IcmpAnswer classifyErrorReport(std::uint8_t reportType, std::span<const std::uint8_t> sentIcmp, std::uint16_t sequence) {
     // A redirect or a source quench about the request leaves it on its way: its
     // answer may still come.
-    if (reportType != DestinationUnreachable && reportType != TimeExceeded) return IcmpAnswer::Other;
+    if (reportType != kDestinationUnreachable && reportType != kTimeExceeded) return IcmpAnswer::Other;
     return carriesSequence(sentIcmp, sequence) ? IcmpAnswer::Answer : IcmpAnswer::Other;
 }
 
