@@ -19,12 +19,16 @@ namespace {
 
 constexpr int kIpHeaderSize = 20;
 constexpr std::size_t kLargestDatagram = 65536;
+// Datagrams or reports read in one go: a host flooding us with ICMP keeps the socket
+// ready, and the rest of the loop must still get its turns.
+constexpr int kReadsAtOnce = 64;
 
-// The reports in a datagram socket's error queue, read until it is empty or one of them
-// answers the request. Its byte count is what the report would be on the wire: IP
-// header, ICMP header, the quoted IP header and the quoted message.
+// The reports in a datagram socket's error queue, read until it is empty (or a
+// bounded number has been read) or one of them answers the request. Its byte count is
+// what the report would be on the wire: IP header, ICMP header, the quoted IP header and
+// the quoted message.
 std::optional<int> readErrorReports(int fd, std::uint16_t sequence) {
-    for (;;) {
+    for (int read = 0; read < kReadsAtOnce; ++read) {
         std::array<std::uint8_t, 576> sent{};
         alignas(cmsghdr) std::array<char, 512> control{};
         iovec part{sent.data(), sent.size()};
@@ -50,6 +54,7 @@ std::optional<int> readErrorReports(int fd, std::uint16_t sequence) {
                 return 2 * kIpHeaderSize + static_cast<int>(kEchoHeaderSize) + static_cast<int>(length);
         }
     }
+    return std::nullopt;
 }
 
 } // namespace
@@ -66,18 +71,20 @@ EchoExchange::EchoExchange(IcmpChannel channel, in_addr host, std::uint16_t sequ
 
 void EchoExchange::heard(bool failed) {
     if (answer_) return;
-    // A pending error would fail the next read, so it is taken first. A raw socket
-    // receives the report itself as a datagram too, so there the mark is only cleared.
+    // A pending error would fail the next read, so it is taken first, alone: the
+    // datagrams wait for the next turn, when the mark is gone. A raw socket receives the
+    // report itself as a datagram too, so there the mark is only cleared.
     if (failed) {
         if (!channel_.datagram) {
             clearPendingError(socket());
-        } else if ((answer_ = readErrorReports(socket(), sequence_))) {
-            return;
+        } else {
+            answer_ = readErrorReports(socket(), sequence_);
         }
+        return;
     }
     // Large enough for any datagram, so that the count is the answer's whole length.
     thread_local std::vector<std::uint8_t> buffer(kLargestDatagram);
-    for (;;) {
+    for (int read = 0; read < kReadsAtOnce; ++read) {
         const ssize_t length = ::recv(socket(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (length < 0) {
             if (errno == EINTR) continue;

@@ -22,8 +22,9 @@ public:
     int socket() const { return channel_.fd.get(); }
     Clock::time_point deadline() const { return deadline_; }
 
-    // Reads what the socket has; `failed`: the wait reported an error pending on it.
-    // Other traffic is passed over.
+    // Reads what the socket has, a bounded amount at a time; `failed`: the wait reported
+    // an error pending on it, which is then all that is read. Other traffic is passed
+    // over.
     void heard(bool failed);
 
     // The byte count of the answer as a raw socket reads it (IP header included), once

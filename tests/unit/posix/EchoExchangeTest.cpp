@@ -71,3 +71,32 @@ TEST(EchoExchange, ExchangesUnderWayTogetherEachGetTheirOwnAnswerOrNoneByTheDead
         EXPECT_EQ(run.text, c.expected);
     }
 }
+
+// A host that floods us with ICMP keeps the socket ready; each turn reads a bounded
+// amount, so the loop's other members still get theirs, and the answer behind the
+// flood is still found. Root's raw socket on loopback reads every echo request and
+// reply there: 40 requests to loopback queue 80 datagrams ahead of the answer.
+TEST(EchoExchange, AFloodAheadOfTheAnswerIsReadOverSeveralTurns) {
+    const OwnNetworkRun run = runInOwnNetwork({.pingGroupRange = "1 0"}, [] {
+        std::optional<platform::IcmpChannel> channel = platform::openOwnIcmpChannel();
+        if (!channel || channel->datagram) return std::string("no raw socket");
+        in_addr loopback{};
+        ::inet_pton(AF_INET, "127.0.0.1", &loopback);
+        const auto deadline = EchoExchange::Clock::now() + std::chrono::seconds(2);
+        for (std::uint16_t sequence = 1000; sequence < 1040; ++sequence) {
+            std::optional<platform::IcmpChannel> flood = platform::openOwnIcmpChannel();
+            EchoExchange(std::move(*flood), loopback, sequence, deadline);
+        }
+        EchoExchange echo(std::move(*channel), loopback, 7, deadline);
+        int turns = 0;
+        while (!echo.answer() && EchoExchange::Clock::now() < deadline) {
+            pollfd ready{echo.socket(), POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            ++turns;
+            echo.heard((ready.revents & POLLERR) != 0);
+        }
+        return std::to_string(echo.answer().value_or(0)) + (turns > 1 ? " over several turns" : " in one turn");
+    });
+    if (!run.ran) GTEST_SKIP() << "no namespace of our own: " << run.text;
+    EXPECT_EQ(run.text, "72 over several turns");
+}
