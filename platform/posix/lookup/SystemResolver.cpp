@@ -31,10 +31,11 @@ void release(Request& request) {
 }
 
 // Queries dropped while glibc still worked on them, until it is done. Only the loop's
-// thread touches this list.
+// thread touches this list. It is never destroyed: at exit glibc's helper threads may
+// still write into the requests it holds, which must not be freed under them.
 std::vector<std::unique_ptr<Request>>& abandoned() {
-    static std::vector<std::unique_ptr<Request>> requests;
-    return requests;
+    static auto* const requests = new std::vector<std::unique_ptr<Request>>(); // NOLINT(cppcoreguidelines-owning-memory)
+    return *requests;
 }
 
 void reapAbandoned() {

@@ -113,11 +113,7 @@ void LookAhead::resolved(Host& host) {
 void LookAhead::startEcho(Host& host, DiscoveryClock::time_point now) {
     try {
         std::optional<IcmpChannel> channel = openOwnIcmpChannel();
-        if (!channel) {
-            host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
-            host.stage = Stage::Probing;
-            return;
-        }
+        if (!channel) return startProbe(host);
         // Raw sockets read each other's answers: the look-ahead's requests are numbered
         // apart from each other's and from the scan's, which count up from 1.
         const auto sequence = static_cast<std::uint16_t>(0x8000U | (nextSequence_++ & 0x7FFFU));
@@ -147,6 +143,10 @@ void LookAhead::echoed(Host& host, DiscoveryClock::time_point now) {
     // A host silent to the echo is the scan's to pass by, or to probe itself should its
     // own echo request find it.
     if (!answered || session_->visiting(*host.address)) return;
+    startProbe(host);
+}
+
+void LookAhead::startProbe(Host& host) {
     host.probe = std::make_unique<SmbServerProbe>(*host.address, kAheadWaits);
     host.stage = Stage::Probing;
 }

@@ -81,6 +81,7 @@ private:
     void startEcho(Host& host, DiscoveryClock::time_point now);
     void hearEcho(Host& host, const net::PollEntry& entry);
     void echoed(Host& host, DiscoveryClock::time_point now);
+    void startProbe(Host& host);
     void probed(Host& host);
     // The visit whose share list the look-ahead carries, while the scan has not taken it.
     std::shared_ptr<HostVisit> listing(const Host& host) const;
